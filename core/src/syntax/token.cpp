@@ -1,0 +1,89 @@
+#include "syntax/token.h"
+
+namespace qv {
+
+namespace {
+const std::shared_ptr<std::vector<TokenTree>>& empty_trees() {
+    static const auto empty = std::make_shared<std::vector<TokenTree>>();
+    return empty;
+}
+}  // namespace
+
+TokenStream::TokenStream() : trees_(empty_trees()) {}
+
+TokenStream::TokenStream(std::vector<TokenTree> trees)
+    : trees_(std::make_shared<std::vector<TokenTree>>(std::move(trees))) {}
+
+size_t TokenStream::size() const { return trees_->size(); }
+bool TokenStream::empty() const { return trees_->empty(); }
+const TokenTree& TokenStream::operator[](size_t i) const { return (*trees_)[i]; }
+const TokenTree* TokenStream::begin() const { return trees_->data(); }
+const TokenTree* TokenStream::end() const { return trees_->data() + trees_->size(); }
+
+std::vector<TokenTree>& TokenStream::trees_mut() {
+    if (trees_.use_count() != 1 || trees_ == empty_trees()) {
+        trees_ = std::make_shared<std::vector<TokenTree>>(*trees_);
+    }
+    return *trees_;
+}
+
+void TokenStream::push(TokenTree tree) { trees_mut().push_back(std::move(tree)); }
+
+void TokenStream::append(const TokenStream& other) {
+    if (other.empty()) return;
+    if (empty()) {
+        trees_ = other.trees_;
+        return;
+    }
+    auto& trees = trees_mut();
+    trees.insert(trees.end(), other.begin(), other.end());
+}
+
+void TokenStream::reserve(size_t n) { trees_mut().reserve(n); }
+
+Span TokenTree::span() const {
+    return std::visit([](const auto& t) { return t.span; }, static_cast<const variant&>(*this));
+}
+
+Span TokenTree::error_span() const {
+    if (const Group* g = group()) return g->open;
+    return span();
+}
+
+bool equal_ignoring_spans(const TokenTree& a, const TokenTree& b) {
+    if (a.index() != b.index()) return false;
+    if (const Group* ga = a.group()) {
+        const Group* gb = b.group();
+        return ga->delimiter == gb->delimiter && equal_ignoring_spans(ga->stream, gb->stream);
+    }
+    if (const Ident* ia = a.ident()) return ia->text == b.ident()->text;
+    if (const Punct* pa = a.punct()) {
+        return pa->ch == b.punct()->ch && pa->spacing == b.punct()->spacing;
+    }
+    return a.literal()->text == b.literal()->text;
+}
+
+bool equal_ignoring_spans(const TokenStream& a, const TokenStream& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!equal_ignoring_spans(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+TokenStream respan(const TokenStream& stream, Span span) {
+    std::vector<TokenTree> out;
+    out.reserve(stream.size());
+    for (const TokenTree& tree : stream) {
+        if (const Group* g = tree.group()) {
+            out.push_back(Group{g->delimiter, respan(g->stream, span), span, span, span});
+        } else {
+            TokenTree copy = tree;
+            std::visit([&](auto& t) { t.span = span; }, static_cast<TokenTree::variant&>(copy));
+            out.push_back(std::move(copy));
+        }
+    }
+    return TokenStream(std::move(out));
+}
+
+}  // namespace qv
