@@ -1,5 +1,7 @@
 #include "syntax/token.h"
 
+#include <utility>
+
 namespace qv {
 
 namespace {
@@ -13,6 +15,29 @@ TokenStream::TokenStream() : trees_(empty_trees()) {}
 
 TokenStream::TokenStream(std::vector<TokenTree> trees)
     : trees_(std::make_shared<std::vector<TokenTree>>(std::move(trees))) {}
+
+TokenStream::TokenStream(TokenStream&& other) noexcept : trees_(std::exchange(other.trees_, empty_trees())) {}
+
+TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
+    std::swap(trees_, other.trees_);
+    return *this;
+}
+
+TokenStream::~TokenStream() {
+    if (!trees_ || trees_.use_count() != 1) return;
+    std::vector<std::shared_ptr<std::vector<TokenTree>>> pending;
+    pending.push_back(std::move(trees_));
+    while (!pending.empty()) {
+        std::shared_ptr<std::vector<TokenTree>> trees = std::move(pending.back());
+        pending.pop_back();
+        if (trees.use_count() != 1) continue;
+        for (TokenTree& tree : *trees) {
+            if (Group* g = tree.group(); g && g->stream.trees_ && g->stream.trees_.use_count() == 1) {
+                pending.push_back(std::move(g->stream.trees_));
+            }
+        }
+    }
+}
 
 size_t TokenStream::size() const { return trees_->size(); }
 bool TokenStream::empty() const { return trees_->empty(); }

@@ -55,6 +55,13 @@ class TokenStream {
 public:
     TokenStream();
     explicit TokenStream(std::vector<TokenTree> trees);
+    TokenStream(const TokenStream&) = default;
+    TokenStream(TokenStream&& other) noexcept;
+    TokenStream& operator=(const TokenStream&) = default;
+    TokenStream& operator=(TokenStream&& other) noexcept;
+    // Destroys nested groups without recursion, so that streams nested
+    // thousands of levels deep do not exhaust the stack.
+    ~TokenStream();
 
     size_t size() const;
     bool empty() const;
