@@ -1,0 +1,58 @@
+//! Fixtures compiled by rustc with the macro: the diagnostics that the user
+//! sees, with the line and column of their primary span. To add a case, put
+//! a file into `e2e/fixtures/` and a row into `CASES`.
+
+use std::path::Path;
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
+
+use quorvel_e2e::diagnostics::{compile_fixture, Diagnostic};
+
+struct Case {
+    fixture: &'static str,
+    /// (level, message, line, column), in the order the compiler reports them.
+    expected: &'static [(&'static str, &'static str, u64, u64)],
+}
+
+const CASES: &[Case] = &[
+    Case { fixture: "clean.rs", expected: &[] },
+    Case { fixture: "type_error_in_body.rs", expected: &[("error", "mismatched types", 5, 22)] },
+    Case { fixture: "unused_variable_in_body.rs", expected: &[("warning", "unused variable: `unused`", 3, 9)] },
+];
+
+/// What went wrong with one case, or nothing.
+fn check(case: &Case, actual: &[Diagnostic]) -> Option<String> {
+    let wanted: Vec<String> =
+        case.expected.iter().map(|(level, message, line, column)| format!("{level} {line}:{column}: {message}")).collect();
+    let got: Vec<String> = actual
+        .iter()
+        .map(|d| {
+            // A span outside the fixture (in a macro's crate) names its file.
+            let file = if d.file.ends_with(case.fixture) { String::new() } else { format!("{} ", d.file) };
+            format!("{} {file}{}:{}: {}", d.level, d.line, d.column, d.message)
+        })
+        .collect();
+    let rendered: String = actual.iter().map(|d| d.rendered.as_str()).collect();
+    (wanted != got).then(|| format!("{}:\n  expected {wanted:#?}\n  got {got:#?}\n{rendered}", case.fixture))
+}
+
+#[test]
+fn fixtures_report_at_the_users_tokens() {
+    let dir = Path::new(env!("CARGO_MANIFEST_DIR")).join("fixtures");
+    let next = AtomicUsize::new(0);
+    let failures = Mutex::new(Vec::new());
+    let width = std::thread::available_parallelism().map_or(1, |n| n.get()).min(8);
+    std::thread::scope(|scope| {
+        for _ in 0..width {
+            scope.spawn(|| {
+                while let Some(case) = CASES.get(next.fetch_add(1, Ordering::Relaxed)) {
+                    if let Some(failure) = check(case, &compile_fixture(&dir.join(case.fixture))) {
+                        failures.lock().unwrap().push(failure);
+                    }
+                }
+            });
+        }
+    });
+    let failures = failures.into_inner().unwrap();
+    assert!(failures.is_empty(), "{}", failures.join("\n"));
+}
