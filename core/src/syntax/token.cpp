@@ -75,12 +75,13 @@ Span TokenTree::error_span() const {
     return span();
 }
 
-bool equal_ignoring_spans(const TokenTree& a, const TokenTree& b) {
+namespace {
+
+// Leaves compared as they stand; groups by delimiter only (their contents
+// are the caller's to compare).
+bool equal_shallow(const TokenTree& a, const TokenTree& b) {
     if (a.index() != b.index()) return false;
-    if (const Group* ga = a.group()) {
-        const Group* gb = b.group();
-        return ga->delimiter == gb->delimiter && equal_ignoring_spans(ga->stream, gb->stream);
-    }
+    if (const Group* ga = a.group()) return ga->delimiter == b.group()->delimiter;
     if (const Ident* ia = a.ident()) return ia->text == b.ident()->text;
     if (const Punct* pa = a.punct()) {
         return pa->ch == b.punct()->ch && pa->spacing == b.punct()->spacing;
@@ -88,10 +89,35 @@ bool equal_ignoring_spans(const TokenTree& a, const TokenTree& b) {
     return a.literal()->text == b.literal()->text;
 }
 
+}  // namespace
+
+bool equal_ignoring_spans(const TokenTree& a, const TokenTree& b) {
+    if (!equal_shallow(a, b)) return false;
+    const Group* ga = a.group();
+    return !ga || equal_ignoring_spans(ga->stream, b.group()->stream);
+}
+
+// Walks both streams side by side with an explicit stack, so that deeply
+// nested groups do not exhaust the call stack.
 bool equal_ignoring_spans(const TokenStream& a, const TokenStream& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (!equal_ignoring_spans(a[i], b[i])) return false;
+    struct Pair {
+        const TokenStream* a;
+        const TokenStream* b;
+        size_t next;
+    };
+    std::vector<Pair> pending{{&a, &b, 0}};
+    while (!pending.empty()) {
+        Pair& top = pending.back();
+        if (top.next == 0 && top.a->size() != top.b->size()) return false;
+        if (top.next == top.a->size()) {
+            pending.pop_back();
+            continue;
+        }
+        const TokenTree& ta = (*top.a)[top.next];
+        const TokenTree& tb = (*top.b)[top.next];
+        ++top.next;
+        if (!equal_shallow(ta, tb)) return false;
+        if (const Group* ga = ta.group()) pending.push_back(Pair{&ga->stream, &tb.group()->stream, 0});
     }
     return true;
 }
