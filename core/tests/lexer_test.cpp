@@ -250,6 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     Escapes, LexErrors,
     ::testing::Values(ErrorCase{"'\\q'", "1:2", "unknown character escape: `q`"},
                       ErrorCase{"\"ab\\é\"", "1:4", "unknown character escape: `é`"},
+                      ErrorCase{"\"a\\\rb\"", "1:3", "unknown character escape: `\\u{d}`"},
                       ErrorCase{"\"\\x80\"", "1:2", "out of range hex escape"},
                       ErrorCase{"\"\\x4\"", "1:2", "numeric character escape is too short"},
                       ErrorCase{"\"\\xg0\"", "1:4", "invalid character in numeric character escape"},

@@ -1,10 +1,20 @@
 // Test helper: a token stream as one line per token, with its position.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "syntax/token.h"
+
+namespace qv {
+
+// Spans in test failure messages.
+inline void PrintTo(const Span& s, std::ostream* os) {
+    *os << "{id " << s.id << ", " << s.line << ":" << s.column << "}";
+}
+
+}  // namespace qv
 
 namespace qv::testing {
 

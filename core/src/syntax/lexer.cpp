@@ -56,11 +56,11 @@ public:
     explicit Lexer(std::string_view source) : src_(source) {}
 
     Result<TokenStream> run() {
-        if (Status s = check_utf8(); !s.ok()) return std::move(s).take_error();
         if (src_.substr(0, 3) == "\xEF\xBB\xBF") {
             pos_ = 3;
             line_cursor_ = line_start_ = content_start_ = 3;
         }
+        if (Status s = check_utf8(); !s.ok()) return std::move(s).take_error();
         skip_shebang();
         frames_.push_back(Frame{});
         while (true) {

@@ -19,8 +19,17 @@ int hex_value(char c) {
     return -1;
 }
 
-// The character at `pos` for a message, as written in the source.
+// The character at `pos` for a message: as written, or as `\u{..}` when it
+// is a control character.
 std::string char_text(std::string_view body, size_t pos) {
+    unsigned char c = static_cast<unsigned char>(body[pos]);
+    if (c < 0x20 || c == 0x7F) {
+        static const char* hex = "0123456789abcdef";
+        std::string out = "\\u{";
+        if (c >= 0x10) out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+        return out + "}";
+    }
     DecodedChar d = decode_utf8(body, pos);
     return std::string(body.substr(pos, d.length ? d.length : 1));
 }
