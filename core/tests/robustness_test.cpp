@@ -1,6 +1,6 @@
 // Random and mutated inputs: nothing crashes or throws, every failure is a
-// SyntaxError inside the input, and whatever lexes prints and lexes back to
-// the same tokens.
+// SyntaxError inside the input, and whatever lexes has consistent spans and
+// literals, and prints and lexes back to the same tokens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "random_inputs.h"
 #include "syntax/lexer.h"
+#include "syntax/literal.h"
 #include "syntax/printer.h"
 #include "token_dump.h"
 
@@ -43,8 +44,9 @@ private:
     std::vector<size_t> line_starts_;
 };
 
-// Every span of the stream agrees with its id.
-void expect_consistent_spans(const std::string& text, const TokenStream& stream) {
+// Every span of the stream agrees with its id, and every literal reads back
+// as the kind of literal that the lexer took it for.
+void expect_consistent_tokens(const std::string& text, const TokenStream& stream) {
     Positions positions(text);
     std::vector<const TokenStream*> pending{&stream};
     while (!pending.empty()) {
@@ -55,6 +57,15 @@ void expect_consistent_spans(const std::string& text, const TokenStream& stream)
             if (const Group* g = tree.group()) {
                 ASSERT_TRUE(positions.consistent(g->close)) << text;
                 pending.push_back(&g->stream);
+            } else if (const Literal* lit = tree.literal()) {
+                LiteralKind kind = literal_kind(lit->text);
+                ASSERT_NE(kind, LiteralKind::Unknown) << lit->text;
+                if (kind == LiteralKind::Str || kind == LiteralKind::RawStr) {
+                    ASSERT_TRUE(string_literal_value(lit->text)) << lit->text;
+                }
+                if (kind == LiteralKind::Int) {
+                    ASSERT_TRUE(integer_literal_digits(lit->text)) << lit->text;
+                }
             }
         }
     }
@@ -67,7 +78,7 @@ void check_input(const std::string& input) {
         EXPECT_TRUE(Positions(input).consistent(lexed.error().span())) << input;
         return;
     }
-    expect_consistent_spans(input, lexed.value());
+    ASSERT_NO_FATAL_FAILURE(expect_consistent_tokens(input, lexed.value()));
     std::string printed = to_source(lexed.value());
     Result<TokenStream> again = lex(printed);
     ASSERT_TRUE(again.ok()) << "input: " << input << "\nprinted: " << printed << "\nerror: " << again.error().message();
