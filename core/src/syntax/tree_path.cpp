@@ -506,6 +506,7 @@ Result<AngleBracketedArgs> parse_generic_args(ParseStream& s) {
         QV_TRY_ASSIGN(GenericArgument arg, parse_generic_arg(s));
         out.args.push(std::move(arg));
         if (s.peek_punct(">")) break;
+        if (!s.peek_punct(",")) return s.error("expected `,` or `>`");
         QV_TRY_ASSIGN(PunctToken comma, s.parse_punct(","));
         out.args.push_separator(comma);
     }
