@@ -441,6 +441,32 @@ Result<ParsedTypePath> parse_qualified_path(ParseStream& s, PathStyle style) {
 // GenericArg  → Lifetime | Type | GenericArgsConst | GenericArgsBinding | GenericArgsBounds
 namespace {
 
+// Whether `Ident <..>? =` or `Ident <..>? :` follows (an associated type
+// binding or constraint), by scanning tokens: `<` and `>` are counted, the
+// `>` of `->` is not.
+bool peek_binding_or_constraint(Cursor c) {
+    c = c.next();
+    if (c.is_punct("<") && !c.is_punct("<=")) {
+        int depth = 0;
+        bool after_minus = false;
+        for (; !c.eof(); c = c.next()) {
+            const Punct* p = c.punct();
+            if (p && p->ch == '<') ++depth;
+            if (p && p->ch == '>' && !after_minus && --depth == 0) break;
+            if (!p && !c.token_tree()) return false;
+            if (p && p->ch == ';') return false;
+            after_minus = p && p->ch == '-' && p->spacing == Spacing::Joint;
+        }
+        if (c.eof()) return false;
+        c = c.next();
+    }
+    const Punct* p = c.punct();
+    if (!p) return false;
+    if (p->ch == '=') return !c.is_punct("==") && !c.is_punct("=>");
+    if (p->ch == ':') return !c.is_punct("::");
+    return false;
+}
+
 Result<GenericArgument> parse_generic_arg(ParseStream& s) {
     GenericArgument out;
     if (peek_lifetime(s)) {
@@ -457,39 +483,33 @@ Result<GenericArgument> parse_generic_arg(ParseStream& s) {
     }
     // GenericArgsBinding → IDENTIFIER GenericArgs? = Type
     // GenericArgsBounds  → IDENTIFIER GenericArgs? : TypeParamBounds
-    if (s.peek_ident()) {
-        ParseStream fork = s.fork();
-        Ident ident = *fork.cursor().ident();
-        fork.advance_to(fork.cursor().next());
+    // Told from a type by scanning the tokens, so that nested arguments are
+    // parsed once.
+    if (s.peek_ident() && peek_binding_or_constraint(s.cursor())) {
+        Ident ident = *s.cursor().ident();
+        s.advance_to(s.cursor().next());
         std::optional<AngleBracketedArgs> generics;
-        bool ok = true;
-        if (peek_generic_args_open(fork)) {
-            Result<AngleBracketedArgs> g = parse_generic_args(fork);
-            if (g.ok()) generics = std::move(g).value();
-            else ok = false;
+        if (peek_generic_args_open(s)) {
+            QV_TRY_ASSIGN(generics, parse_generic_args(s));
         }
-        if (ok && peek_punct1(fork, '=')) {
-            Punct eq = *parse_optional_punct1(fork, '=');
-            if (fork.peek_literal() || fork.peek_punct("-") || fork.peek_group(Delimiter::Brace) ||
-                fork.peek_keyword("true") || fork.peek_keyword("false")) {
+        if (peek_punct1(s, '=')) {
+            Punct eq = *parse_optional_punct1(s, '=');
+            if (s.peek_literal() || s.peek_punct("-") || s.peek_group(Delimiter::Brace) || s.peek_keyword("true") ||
+                s.peek_keyword("false")) {
                 AssocConst c{ident, std::move(generics), eq, {}};
-                QV_TRY_ASSIGN(c.value, parse_const_argument_expression(fork));
-                s.advance_to(fork);
+                QV_TRY_ASSIGN(c.value, parse_const_argument_expression(s));
                 out.kind = std::move(c);
                 return out;
             }
-            QV_TRY_ASSIGN(ParsedType t, parse_type(fork));
-            s.advance_to(fork);
+            QV_TRY_ASSIGN(ParsedType t, parse_type(s));
             out.kind = AssocType{ident, std::move(generics), eq, Box<ParsedType>(std::move(t))};
             return out;
         }
-        if (ok && peek_punct1(fork, ':')) {
-            Constraint c{ident, std::move(generics), *parse_optional_punct1(fork, ':'), {}};
-            QV_TRY_ASSIGN(c.bounds, parse_bounds(fork, true));
-            s.advance_to(fork);
-            out.kind = std::move(c);
-            return out;
-        }
+        Constraint c{ident, std::move(generics), {}, {}};
+        QV_TRY_ASSIGN(c.colon, parse_punct1(s, ':'));
+        QV_TRY_ASSIGN(c.bounds, parse_bounds(s, true));
+        out.kind = std::move(c);
+        return out;
     }
     QV_TRY_ASSIGN(ParsedType t, parse_type(s));
     out.kind = Box<ParsedType>(std::move(t));
