@@ -357,17 +357,17 @@ Result<ParsedItem> parse_impl(ParseStream& s, std::vector<ParsedAttribute> attrs
         QV_TRY_ASSIGN(out.generics, parse_generics(s));
     }
     out.constness = parse_optional_keyword(s, "const");
-    std::optional<Punct> negative;
-    if (s.peek_punct("!") && !s.cursor().next().group()) negative = parse_optional_punct1(s, '!');
+    // `impl !Trait for T`; also `impl !Trait {}`, which the compiler's parser
+    // reads and rejects later.
+    if (s.peek_punct("!") && !s.cursor().next().group()) out.negative = parse_optional_punct1(s, '!');
     QV_TRY_ASSIGN(ParsedType first, parse_type(s));
     if (s.peek_keyword("for")) {
         auto* path = std::get_if<ParsedTypePath>(&first.kind);
         if (!path) return s.error("expected a trait path before `for`");
-        ImplTraitRef tr{negative, std::move(*path), *parse_optional_keyword(s, "for")};
+        ImplTraitRef tr{std::move(*path), *parse_optional_keyword(s, "for")};
         out.trait_ref = std::move(tr);
         QV_TRY_ASSIGN(out.self_type, parse_type(s));
     } else {
-        if (negative) return s.error("expected `for`");
         out.self_type = std::move(first);
     }
     QV_TRY_ASSIGN(out.where_clause, parse_where_clause(s));

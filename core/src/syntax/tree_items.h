@@ -184,9 +184,8 @@ struct ItemTraitAlias {
     Punct semi;
 };
 
-// The `const ! Trait for` of a trait impl.
+// The `Trait for` of a trait impl.
 struct ImplTraitRef {
-    std::optional<Punct> negative;
     ParsedTypePath path;
     Ident for_token;
 };
@@ -200,6 +199,7 @@ struct ItemImpl {
     Ident impl_token;
     ParsedGenerics generics;
     std::optional<Ident> constness;
+    std::optional<Punct> negative;  // `!` of a negative impl
     std::optional<ImplTraitRef> trait_ref;
     ParsedType self_type;
     std::optional<ParsedWhereClause> where_clause;

@@ -220,8 +220,8 @@ void print(const ParsedItem& node, TokenStream& out) {
                 print(item.impl_token, out);
                 print(item.generics, out);
                 print(item.constness, out);
+                print(item.negative, out);
                 if (item.trait_ref) {
-                    print(item.trait_ref->negative, out);
                     print(item.trait_ref->path, out);
                     print(item.trait_ref->for_token, out);
                 }

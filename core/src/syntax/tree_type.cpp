@@ -34,10 +34,10 @@ Result<PreciseCapture> parse_use_bound(ParseStream& s) {
     while (!s.peek_punct(">")) {
         if (peek_lifetime(s)) {
             QV_TRY_ASSIGN(Lifetime lt, parse_lifetime(s));
-            out.params.push(std::move(lt));
+            out.params.items.emplace_back(std::in_place_type<Lifetime>, lt.apostrophe, lt.ident);
         } else {
             QV_TRY_ASSIGN(Ident id, s.parse_any_ident());
-            out.params.push(std::move(id));
+            out.params.items.emplace_back(std::in_place_type<Ident>, std::move(id));
         }
         if (s.peek_punct(">")) break;
         QV_TRY_ASSIGN(PunctToken comma, s.parse_punct(","));
