@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,55 @@ TEST(ArgumentRecord, CopyEqualsItsSourceAndIsIndependent) {
     copy.unrecognized_warnings.pop_back();
     EXPECT_EQ(describe(source), before);
     EXPECT_NE(describe(copy), before);
+}
+
+// Argument lists put together from the language's own pieces, so that most
+// of them come close to valid ones: every one either parses into a record
+// that keeps the invariants, or fails with a message; nothing crashes.
+TEST(ArgumentRecord, RandomArgumentListsParseOrFailCleanly) {
+    const char* pieces[] = {"name", "target", "parent", "follows_from", "level", "skip", "skip_all", "fields",
+                            "err", "ret", "Debug", "Display", "self", "a", "b", "=", ",", ".", "?", "%", "::",
+                            "\"x\"", "r\"info\"", "3", "-1", "0x5", "(", ")", "{", "}", "[", "]"};
+    uint64_t state = 0x9e3779b97f4a7c15u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    int parsed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        std::vector<char> open;
+        size_t length = next() % 12;
+        for (size_t i = 0; i < length; ++i) {
+            std::string piece = pieces[next() % std::size(pieces)];
+            // Keep the delimiters balanced so that the text lexes.
+            if (piece == ")" || piece == "}" || piece == "]") {
+                if (open.empty()) continue;
+                piece = std::string(1, open.back());
+                open.pop_back();
+            } else if (piece == "(" || piece == "{" || piece == "[") {
+                open.push_back(piece == "(" ? ')' : piece == "{" ? '}' : ']');
+            }
+            text += piece + " ";
+        }
+        while (!open.empty()) {
+            text += open.back();
+            open.pop_back();
+        }
+        Result<ArgumentRecord> record = parse_args(text);
+        if (!record.ok()) {
+            EXPECT_FALSE(record.error().message().empty()) << text;
+            continue;
+        }
+        ++parsed;
+        const ArgumentRecord& r = record.value();
+        EXPECT_FALSE(r.all_parameters_skipped && !r.skipped_names.empty()) << text;
+        ArgumentRecord copy = clone_argument_record(r);
+        EXPECT_EQ(describe(copy), describe(r)) << text;
+    }
+    EXPECT_GT(parsed, 300);
 }
 
 }  // namespace

@@ -118,17 +118,18 @@ TEST(WarningsBlock, OneBlockPerWarningAtItsToken) {
     std::vector<std::string> texts;
     std::vector<Span> spans;
     flatten(outer->stream, texts, spans);
-    std::vector<std::string> expected = expected_block(note);
-    const size_t per_block = expected.size();
-    ASSERT_EQ(texts.size(), 2 * per_block);
-    expected.insert(expected.end(), expected.begin(), expected.end());
+    const std::vector<std::string> one = expected_block(note);
+    const size_t per_block = one.size();
+    std::vector<std::string> expected = one;
+    expected.insert(expected.end(), one.begin(), one.end());
     EXPECT_EQ(texts, expected);
+    ASSERT_EQ(spans.size(), 2 * per_block);
     for (size_t i = 0; i < spans.size(); ++i) {
         EXPECT_EQ(spans[i], i < per_block ? input[0].span() : input[1].span()) << "token " << i << " " << texts[i];
     }
     // Each block is the warning block of its warning; repeated calls agree.
     TokenStream first = warning_block(record.value().unrecognized_warnings[0]);
-    EXPECT_EQ(first.size(), 2u);  // `#[..]` and `{..}`
+    EXPECT_EQ(first.size(), 3u);  // `#`, `[..]` and `{..}`
     TokenStream again = warnings_block(record.value());
     EXPECT_TRUE(equal_ignoring_spans(again, block));
     EXPECT_EQ(spans_of(again), spans_of(block));
