@@ -61,6 +61,8 @@ TEST(TreeItems, ItemsRoundTrip) {
         "impl<T> Trait for S<T> where T: Copy { type A = T; const C: u8 = 1; fn f(&self) {} }",
         "unsafe impl<T: Send> Send for S<T> {}",
         "impl !Send for S {}",
+        "impl !Trait {}",
+        "impl !! {}",
         "impl<T> Spec for T { default fn f(&self) {} default type A = u8; default const C: u8 = 0; }",
         "default impl<T> Spec for T {}",
         "impl const Default for S { fn default() -> Self { S } }",
@@ -227,7 +229,7 @@ TEST(TreeItems, Errors) {
         {"fn () {}", "expected identifier"},
         {"fn f(&self, self) {}", "expected `:`"},
         {"struct S { a: }", "unexpected end of input, expected type"},
-        {"impl !S {}", "expected `for`"},
+        {"impl S", "unexpected end of input, expected curly braces"},
         {"pub x", "expected item"},
         {"use a::;", "expected ident"},
     };

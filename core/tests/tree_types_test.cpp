@@ -313,7 +313,7 @@ TEST(TreeTypes, Errors) {
         {"*u8", "expected `mut` or `const` keyword in raw pointer type", 2},
         {"Vec<u8", "unexpected end of input, expected `,` or `>`", 0},
         {"Vec<u8 u16>", "expected `,` or `>`", 8},
-        {"[u8; ]", "unexpected end of input, expected expression", 0},
+        {"[u8 u16]", "expected `;`", 5},
         {"&'a", "unexpected end of input, expected type", 0},
         {"fn", "unexpected end of input, expected parentheses", 0},
     };
