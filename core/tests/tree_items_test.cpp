@@ -52,8 +52,8 @@ TEST(TreeItems, ItemsRoundTrip) {
         "union U { a: u8, b: f32 }",
         "pub union W<T: Copy> where T: Clone { t: T }",
         // traits and impls
-        "trait T: Super + 'static where Self: Sized { type A; type B: Clone = u8; const C: u8; const D: u8 = 1; "
-        "fn f(&self); fn g(&self) {} m!(); }",
+        ("trait T: Super + 'static where Self: Sized { type A; type B: Clone = u8; const C: u8; const D: u8 = 1; "
+         "fn f(&self); fn g(&self) {} m!(); }"),
         "unsafe trait U {} auto trait V {} pub unsafe auto trait W {}",
         "trait Alias = Clone + Send where Self: Sized;",
         "trait Lend { type Item<'a>: Sized where Self: 'a; async fn next(&mut self) -> Option<Self::Item<'_>>; }",

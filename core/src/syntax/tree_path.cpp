@@ -518,7 +518,11 @@ Result<GenericArgument> parse_generic_arg(ParseStream& s) {
 
 }  // namespace
 
+// Generic arguments count as a level of nesting of their own: a level of
+// `A<B<..>>` costs large frames in unoptimised, sanitised builds.
 Result<AngleBracketedArgs> parse_generic_args(ParseStream& s) {
+    NestingGuard guard(s);
+    if (!guard.ok()) return guard.error();
     AngleBracketedArgs out;
     QV_TRY_ASSIGN(out.lt, parse_punct1(s, '<'));
     while (!s.peek_punct(">")) {

@@ -34,7 +34,7 @@ Result<PreciseCapture> parse_use_bound(ParseStream& s) {
     while (!s.peek_punct(">")) {
         if (peek_lifetime(s)) {
             QV_TRY_ASSIGN(Lifetime lt, parse_lifetime(s));
-            out.params.items.emplace_back(std::in_place_type<Lifetime>, lt.apostrophe, lt.ident);
+            out.params.items.emplace_back(std::in_place_type<Lifetime>, lt);
         } else {
             QV_TRY_ASSIGN(Ident id, s.parse_any_ident());
             out.params.items.emplace_back(std::in_place_type<Ident>, std::move(id));
@@ -378,56 +378,69 @@ std::optional<ParsedType> parse_type_group(ParseStream& s) {
     return ParsedType{TypeGroup{delim, Box<ParsedType>(std::move(inner).value())}};
 }
 
+Result<ParsedType> parse_never_type(ParseStream& s) {
+    QV_TRY_ASSIGN(Punct bang, parse_punct1(s, '!'));
+    return ParsedType{TypeNever{bang}};
+}
+
+Result<ParsedType> parse_inferred_type(ParseStream& s) {
+    Ident underscore = *parse_optional_keyword(s, "_");
+    return ParsedType{TypeInfer{underscore}};
+}
+
+// `for<'a> fn(..)`, or `for<'a> Trait<'a>` (a bare trait object of old code).
+Result<ParsedType> parse_for_type(ParseStream& s, bool allow_plus) {
+    ParseStream fork = s.fork();
+    QV_TRY_ASSIGN(BoundLifetimes lifetimes, parse_for_lifetimes(fork));
+    if (fork.peek_keyword("fn") || fork.peek_keyword("unsafe") || fork.peek_keyword("extern")) {
+        s.advance_to(fork);
+        return parse_bare_fn_after_lifetimes(s, std::move(lifetimes));
+    }
+    return parse_trait_object_type(s, allow_plus);
+}
+
+Result<ParsedType> parse_qualified_path_type(ParseStream& s) {
+    QV_TRY_ASSIGN(ParsedTypePath p, parse_qualified_path_rest(s, PathStyle::Type));
+    return ParsedType{std::move(p)};
+}
+
+// TypePath, MacroInvocation, or the first bound of a bare trait object.
+Result<ParsedType> parse_path_type(ParseStream& s, bool allow_plus) {
+    QV_TRY_ASSIGN(ParsedPath path, parse_path(s, PathStyle::Type));
+    if (s.peek_punct("!") && !s.peek_punct("!=") && s.cursor().next().group()) {
+        QV_TRY_ASSIGN(ParsedMacroCall mac, parse_macro_call_after_path(s, std::move(path)));
+        return ParsedType{TypeMacro{std::move(mac)}};
+    }
+    if (allow_plus && peek_punct1(s, '+')) return finish_bare_trait_object(s, bound_from_path(std::move(path)));
+    return ParsedType{ParsedTypePath{std::nullopt, std::move(path)}};
+}
+
+// The dispatch holds no node of its own, so that each level of nesting costs
+// only the frames of the branch taken (deep input must not exhaust the stack,
+// also in unoptimised and sanitised builds).
 Result<ParsedType> parse_type_impl(ParseStream& s, bool allow_plus) {
     NestingGuard guard(s);
     if (!guard.ok()) return guard.error();
-
     if (s.peek_invisible_group()) {
         if (std::optional<ParsedType> g = parse_type_group(s)) return std::move(*g);
     }
     if (s.peek_group(Delimiter::Parenthesis)) return parse_paren_or_tuple(s, allow_plus);
     if (s.peek_group(Delimiter::Bracket)) return parse_slice_or_array(s);
-    if (s.peek_punct("!")) {
-        QV_TRY_ASSIGN(Punct bang, parse_punct1(s, '!'));
-        return ParsedType{TypeNever{bang}};
-    }
+    if (s.peek_punct("!")) return parse_never_type(s);
     if (s.peek_punct("*")) return parse_raw_pointer_type(s);
     if (s.peek_punct("&")) return parse_reference_type(s);
-    if (s.peek_keyword("_")) {
-        Ident underscore = *s.cursor().ident();
-        s.advance_to(s.cursor().next());
-        return ParsedType{TypeInfer{underscore}};
-    }
+    if (s.peek_keyword("_")) return parse_inferred_type(s);
     if (s.peek_keyword("fn") || s.peek_keyword("unsafe") || s.peek_keyword("extern")) {
         return parse_bare_fn_after_lifetimes(s, std::nullopt);
     }
-    if (s.peek_keyword("for")) {
-        ParseStream fork = s.fork();
-        QV_TRY_ASSIGN(BoundLifetimes lifetimes, parse_for_lifetimes(fork));
-        if (fork.peek_keyword("fn") || fork.peek_keyword("unsafe") || fork.peek_keyword("extern")) {
-            s.advance_to(fork);
-            return parse_bare_fn_after_lifetimes(s, std::move(lifetimes));
-        }
-        return parse_trait_object_type(s, allow_plus);  // `for<'a> Trait<'a>` of old code
-    }
+    if (s.peek_keyword("for")) return parse_for_type(s, allow_plus);
     if (s.peek_keyword("impl")) return parse_impl_trait_type(s, allow_plus);
     if (s.peek_keyword("dyn") && !peek2_punct(s, "::") && !peek2_punct(s, "<")) {
         return parse_trait_object_type(s, allow_plus);
     }
     if (peek_lifetime(s) || s.peek_punct("?") || s.peek_punct("~")) return parse_trait_object_type(s, allow_plus);
-    if (s.peek_punct("<")) {
-        QV_TRY_ASSIGN(ParsedTypePath p, parse_qualified_path_rest(s, PathStyle::Type));
-        return ParsedType{std::move(p)};
-    }
-    if (peek_path_start(s)) {
-        QV_TRY_ASSIGN(ParsedPath path, parse_path(s, PathStyle::Type));
-        if (s.peek_punct("!") && !s.peek_punct("!=") && s.cursor().next().group()) {
-            QV_TRY_ASSIGN(ParsedMacroCall mac, parse_macro_call_after_path(s, std::move(path)));
-            return ParsedType{TypeMacro{std::move(mac)}};
-        }
-        if (allow_plus && peek_punct1(s, '+')) return finish_bare_trait_object(s, bound_from_path(std::move(path)));
-        return ParsedType{ParsedTypePath{std::nullopt, std::move(path)}};
-    }
+    if (s.peek_punct("<")) return parse_qualified_path_type(s);
+    if (peek_path_start(s)) return parse_path_type(s, allow_plus);
     return s.error("expected type");
 }
 

@@ -252,15 +252,11 @@ int main(int argc, char** argv) {
     std::atomic<size_t> next{0};
     std::vector<std::vector<Counts>> counts(threads, std::vector<Counts>(trees.size()));
     std::vector<std::vector<Failure>> failures(threads);
-    std::vector<std::vector<size_t>> failure_tree(threads);
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
             for (size_t i; (i = next.fetch_add(1)) < files.size();) {
-                size_t before = failures[t].size();
                 check_file(files[i], counts[t][files[i].tree], failures[t]);
-                failure_tree[t].resize(failures[t].size(), files[i].tree);
-                (void)before;
             }
         });
     }
@@ -269,11 +265,9 @@ int main(int argc, char** argv) {
 
     std::vector<Counts> per_tree(trees.size());
     std::vector<Failure> all;
-    std::vector<size_t> all_tree;
     for (unsigned t = 0; t < threads; ++t) {
         for (size_t k = 0; k < trees.size(); ++k) per_tree[k].add(counts[t][k]);
         all.insert(all.end(), failures[t].begin(), failures[t].end());
-        all_tree.insert(all_tree.end(), failure_tree[t].begin(), failure_tree[t].end());
     }
 
     bool ok = true;
@@ -311,8 +305,11 @@ int main(int argc, char** argv) {
         std::printf("UNEXPECTED %s:%u:%u (%s): %s\n", f.relative.c_str(), f.line, f.column, f.what.c_str(),
                     f.message.c_str());
     }
+    std::set<std::string> scanned;
+    for (const SourceFile& f : files) scanned.insert(f.relative);
     for (const auto& [file, reason] : expected) {
-        if (!failing_files.count(file)) std::printf("note: %s is listed but no longer fails\n", file.c_str());
+        if (scanned.count(file) && !failing_files.count(file))
+            std::printf("note: %s is listed but no longer fails\n", file.c_str());
     }
     if (unexpected) {
         std::printf("FAIL: %zu failures outside the expectations file\n", unexpected);
