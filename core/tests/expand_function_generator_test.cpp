@@ -55,7 +55,7 @@ TEST(FunctionGenerator, PlainFunction) {
     EXPECT_TRUE(tokens_are(out, expected));
 
     // The fake return sits at the declared type; its RTYPE copies it.
-    EXPECT_TRUE(at(ident_span(out, "if"), 17));
+    EXPECT_TRUE(at(ident_span(out, "if", 1), 17));
     EXPECT_TRUE(at(ident_span(out, "__quorvel_attr_fake_return", 1), 17));
     EXPECT_TRUE(at(ident_span(out, "loop"), 17));
     EXPECT_TRUE(at(ident_span(out, "u32", 2), 17));
@@ -73,7 +73,7 @@ TEST(FunctionGenerator, PlainFunction) {
 TEST(FunctionGenerator, UnitReturnAndNameSpan) {
     TokenStream out = instrument_parsed("fn g() { s(); }");
     EXPECT_TRUE(tokens_are(out, plain_item("fn g()", "()", "s();", "g")));
-    EXPECT_TRUE(at(ident_span(out, "if"), 4));
+    EXPECT_TRUE(at(ident_span(out, "if", 1), 4));
     EXPECT_TRUE(at(ident_span(out, "unknown_lints"), 4));
     // `let __quorvel_attr_fake_return: () = ...`: the `()` at the call site.
     const TokenStream* fake = containing_stream(out, [](const TokenTree& t) {
@@ -106,7 +106,7 @@ TEST(FunctionGenerator, FakeReturnType) {
         std::string body = std::string(c.function).substr(head.size() + 3);
         body = body.substr(0, body.size() - 2);
         EXPECT_TRUE(tokens_are(out, plain_item(head, c.rtype, body))) << c.function;
-        EXPECT_TRUE(at(ident_span(out, "if"), c.type_column)) << c.function;
+        EXPECT_TRUE(at(ident_span(out, "if", 1), c.type_column)) << c.function;
         EXPECT_TRUE(at(ident_span(out, "__quorvel_attr_fake_return"), c.type_column)) << c.function;
     }
 

@@ -117,7 +117,7 @@ TEST(SpanExpression, SkippedAndClaimedParameters) {
         {"fn f(&self) {}", "fields(self.x = self.x)", "self = ::quorvel::field::debug(&self), self.x = self.x"},
     };
     for (const FieldsCase& c : cases) {
-        std::string expected = std::string(R"(::quorvel::span!(target: module_path!(), ::quorvel::Level::INFO, "f",)") +
+        std::string expected = std::string(R"(::quorvel::span!(target: module_path!(), ::quorvel::Level::INFO, "f", )") +
                                c.fields + ")";
         EXPECT_TRUE(tokens_are(span_for(c.function, c.args), expected)) << c.function << " / " << c.args;
     }
@@ -150,7 +150,7 @@ TEST(SpanExpression, RenamingOfCustomValues) {
     for (const RenameCase& c : cases) {
         TokenStream span = span_for(method, c.args, c.with_self_type ? self.path() : nullptr);
         std::string expected =
-            std::string(R"(::quorvel::span!(target: module_path!(), ::quorvel::Level::INFO, "f",)") +
+            std::string(R"(::quorvel::span!(target: module_path!(), ::quorvel::Level::INFO, "f", )") +
             (c.with_self_type ? "self" : "_self") + " = ::quorvel::field::debug(&_self), x = x, " + c.custom + ")";
         EXPECT_TRUE(tokens_are(span, expected)) << c.args;
     }
@@ -158,9 +158,8 @@ TEST(SpanExpression, RenamingOfCustomValues) {
     // Renamed identifiers carry the parameter's span: the method name `x`
     // of `y.x()` included. Keys are never touched.
     TokenStream span = span_for(method, "fields(x = y.x())");
-    EXPECT_TRUE(at(ident_span(span, "x", 2), 8));  // the key
-    // the value's method name
-    EXPECT_TRUE(at(ident_span(span, "x", 3), 19));
+    EXPECT_TRUE(at(ident_span(span, "x", 0), 8));   // the key
+    EXPECT_TRUE(at(ident_span(span, "x", 1), 19));  // the value's method name
 }
 
 TEST(SpanExpression, LaterSubstitutionDecides) {
