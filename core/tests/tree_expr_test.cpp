@@ -1,6 +1,7 @@
 // Expressions, statements and blocks: parse, print back, copy, walk, nest.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,43 @@ TEST(NewerSyntax, InvisibleGroupIsAnAtom) {
     EXPECT_EQ(shape(c.value()), "(+ 1 2)");
 }
 
+TEST(NewerSyntax, InvisibleGroupsInStatementPosition) {
+    auto fragment = [](std::string_view src) {
+        Group g;
+        g.delimiter = Delimiter::None;
+        g.stream = lex_ok(src);
+        return TokenTree(g);
+    };
+    // `{ $e $i let x = $v; }` with an expression, an item and a value fragment.
+    TokenStream inner;
+    inner.push(fragment("if a { 1 } else { 2 }"));
+    inner.push(fragment("fn f() {}"));
+    for (const TokenTree& t : lex_ok("let x =")) inner.push(t);
+    inner.push(fragment("y + 1"));
+    inner.push(lex_ok(";")[0]);
+    Group block;
+    block.delimiter = Delimiter::Brace;
+    block.stream = inner;
+    TokenStream tokens;
+    tokens.push(TokenTree(block));
+    Result<ParsedBlock> b = parse_whole<ParsedBlock>(tokens, [](ParseStream& s) { return parse_block(s); });
+    ASSERT_TRUE(b.ok()) << b.error().message();
+    ASSERT_EQ(b.value().statements.size(), 3u);
+    const StmtExpr* e = std::get_if<StmtExpr>(&b.value().statements[0].kind);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(std::holds_alternative<ExprGroup>(e->expr.kind));
+    EXPECT_TRUE(std::holds_alternative<StmtItem>(b.value().statements[1].kind));
+    const StmtLocal& local = std::get<StmtLocal>(b.value().statements[2].kind);
+    EXPECT_TRUE(std::holds_alternative<ExprGroup>(local.init->expr->kind));
+    // Expression fragments keep their groups; an item fragment is read
+    // through its group, which is not kept.
+    TokenStream printed = to_tokens(b.value());
+    const TokenStream& body = printed[0].group()->stream;
+    ASSERT_TRUE(body[0].group());
+    EXPECT_EQ(body[0].group()->delimiter, Delimiter::None);
+    EXPECT_EQ(to_source(printed), "{ if a { 1 } else { 2 } fn f() {} let x = y + 1; }");
+}
+
 // ---------------------------------------------------------------------------
 // Statements
 
@@ -353,6 +391,46 @@ TEST(Walk, CopiesAreIndependent) {
     EXPECT_EQ(to_source(to_tokens(copy)),
               "match renamed { Some(renamed) => async move { renamed + 1 }, _ => renamed }");
     EXPECT_FALSE(syntax_equal(copy, e.value()));
+}
+
+// ---------------------------------------------------------------------------
+// Random token soup: never a crash; whatever parses prints back its tokens.
+
+std::string random_soup(std::mt19937& rng, int depth) {
+    static const char* words[] = {"a", "b", "1", "0.1", "\"s\"", "_", "self", "S", "if", "else", "match",
+                                  "let", "loop", "while", "for", "in", "move", "async", "return", "break",
+                                  "continue", "as", "u8", "'a", "'a:", "unsafe", "const", "mut", "raw", "m!",
+                                  "+", "-", "*", "/", "!", "&", "|", "&&", "||", "<<", "==", "<", ">", "=",
+                                  "+=", "..", "..=", ".", ",", ";", ":", "::", "=>", "->", "?", "#", ".0.1"};
+    std::string out;
+    uint32_t n = rng() % 12;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t r = rng() % 64;
+        if (depth < 4 && r < 6) {
+            const char* open[] = {"(", "[", "{"};
+            const char* close[] = {")", "]", "}"};
+            out += std::string(" ") + open[r % 3] + random_soup(rng, depth + 1) + close[r % 3];
+        } else {
+            out += std::string(" ") + words[rng() % (sizeof(words) / sizeof(words[0]))];
+        }
+    }
+    return out;
+}
+
+TEST(Robustness, ParsesRandomTokenSoup) {
+    std::mt19937 rng(12345);
+    size_t parsed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string src = "{" + random_soup(rng, 0) + "}";
+        Result<TokenStream> tokens = lex(src);
+        if (!tokens.ok()) continue;
+        Result<ParsedBlock> b =
+            parse_whole<ParsedBlock>(tokens.value(), [](ParseStream& s) { return parse_block(s); });
+        if (!b.ok()) continue;
+        ++parsed;
+        EXPECT_TRUE(equal_ignoring_spans(to_tokens(b.value()), tokens.value())) << src;
+    }
+    EXPECT_GT(parsed, 50u);
 }
 
 // ---------------------------------------------------------------------------

@@ -40,6 +40,12 @@
 // value and print it once, without the member; walks visit that expression
 // (not the member), as struct patterns do with their shorthand fields.
 //
+// Invisible groups (from `$e:expr` and other macro fragments): one that holds a
+// whole expression is an ExprGroup, an atom, and prints its group back. Any
+// other invisible group is looked through: an item (`$i:item`) or a let
+// statement (`$s:stmt`) in a block, or a block (`$b:block`) where a block
+// stands, is read from the group's tokens, and the group itself is not kept.
+//
 // Attributes on expressions: outer attributes in front of an operand belong
 // to the prefix or postfix expression that follows (`#[a] x.f()` holds them on
 // the method call), as the compiler reads them.
