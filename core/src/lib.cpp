@@ -9,10 +9,63 @@
 
 #include "bridge/codec.h"
 
+#include "attr/argument_record.h"
+#include "expand/async_wrapper.h"
+#include "expand/function_generator.h"
+#include "expand/function_record.h"
+#include "syntax/parse_stream.h"
+#include "syntax/quote.h"
+#include "syntax/tree.h"
+
 namespace qv {
 
-TokenStream instrument(TokenStream /*args*/, TokenStream item) {
-    return item;
+namespace {
+
+// `compile_error!("...")` at the call site, without `;` or a leading path.
+TokenStream const_fn_refusal() {
+    TokenStream message;
+    push_string_literal(message, "the `#[instrument]` attribute may not be used with `const fn`s");
+    TokenStream out;
+    push_ident(out, "compile_error");
+    push_punct(out, "!");
+    push_group(out, Delimiter::Parenthesis, std::move(message));
+    return out;
+}
+
+}  // namespace
+
+FullParseResult expand_full_parse(ArgumentRecord record, TokenStream item) {
+    Result<ParsedFunctionItem> parsed = parse_whole<ParsedFunctionItem>(item, parse_function_item);
+    if (!parsed.ok()) return std::move(parsed).take_error();
+    ParsedFunctionItem function = std::move(parsed).value();
+    std::string name = name_text(function.signature);
+    if (function.signature.constness) return const_fn_refusal();
+    if (std::optional<AsyncWrapperMatch> match = detect_async_wrapper(function)) {
+        return rewrite_async_wrapper(std::move(*match), std::move(record), name);
+    }
+    RawBodyFunction raw = raw_body_from_parsed(std::move(function));
+    return emit_instrumented_function(as_view(raw), std::move(record), name, nullptr);
+}
+
+TokenStream expand_raw_body(ArgumentRecord record, TokenStream item) {
+    Result<RawBodyFunction> parsed = parse_whole<RawBodyFunction>(item, parse_raw_body_function);
+    if (!parsed.ok()) return parsed.error().to_compile_error();
+    const RawBodyFunction& function = parsed.value();
+    return emit_instrumented_function(as_view(function), std::move(record), name_text(function.signature), nullptr);
+}
+
+TokenStream fall_back_to_raw_body(ArgumentRecord record, TokenStream item, SyntaxError /*full_parse_error*/) {
+    return expand_raw_body(std::move(record), std::move(item));
+}
+
+TokenStream instrument(TokenStream args, TokenStream item) {
+    Result<ArgumentRecord> parsed = parse_whole<ArgumentRecord>(args, parse_argument_record);
+    if (!parsed.ok()) return parsed.error().to_compile_error();
+    ArgumentRecord record = std::move(parsed).value();
+    TokenStream item_again = item;
+    FullParseResult full = expand_full_parse(clone_argument_record(record), std::move(item_again));
+    if (full.ok()) return std::move(full).value();
+    return fall_back_to_raw_body(std::move(record), std::move(item), std::move(full).take_error());
 }
 
 }  // namespace qv

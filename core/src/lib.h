@@ -7,9 +7,29 @@
 
 #include "syntax/token.h"
 
+#include "syntax/result.h"
+
 namespace qv {
 
+struct ArgumentRecord;
+
+// The attribute entry: the tokens that replace the annotated item. Argument
+// errors and items that are no function become `compile_error!` output; a
+// function whose body does not parse completely is still instrumented, with
+// its body's tokens passed through unchanged.
 TokenStream instrument(TokenStream args, TokenStream item);
+
+// The finished output, or the error of the complete parse of the item.
+using FullParseResult = Result<TokenStream>;
+
+// The complete way: the item parsed into a syntax tree; `const fn` refused,
+// async wrappers rewritten, every other function instrumented.
+FullParseResult expand_full_parse(ArgumentRecord record, TokenStream item);
+// When the complete parse failed: its error is dropped and the lenient way runs.
+TokenStream fall_back_to_raw_body(ArgumentRecord record, TokenStream item, SyntaxError full_parse_error);
+// The lenient way: only the function's outline is parsed, its body kept as
+// raw tokens. Never fails; a parse error becomes the whole output.
+TokenStream expand_raw_body(ArgumentRecord record, TokenStream item);
 
 }  // namespace qv
 
