@@ -1,7 +1,7 @@
 // The macro entry: which of its output forms each kind of input gets.
 #include <gtest/gtest.h>
 
-#include "expand_test_support.h"
+#include "flat_tokens.h"
 #include "lib.h"
 
 namespace qv {
@@ -20,10 +20,6 @@ testing::AssertionResult only_error(const TokenStream& out, std::string_view mes
     }
     if (span) *span = out[0].span();
     return testing::AssertionSuccess();
-}
-
-bool starts_with(const TokenStream& out, std::string_view text) {
-    return to_source(out).rfind(to_source(lex_ok(text)), 0) == 0;
 }
 
 TEST(Entry, ArgumentErrorsAreTheWholeOutput) {
@@ -45,17 +41,16 @@ TEST(Entry, ConstFunctionsAreRefusedAtTheCallSite) {
         EXPECT_TRUE(at(out[2].group()->stream[0].span(), 0));
     }
     // A const fn whose body does not parse takes the lenient way and keeps `const`.
-    EXPECT_TRUE(starts_with(run("", "const fn f() { let = ; }"), "const fn f() {"));
+    EXPECT_TRUE(starts_with_tokens(run("", "const fn f() { let = ; }"), "const fn f() {}"));
 }
 
 TEST(Entry, BodiesThatDoNotParseAreInstrumentedAsWritten) {
     TokenStream out = run("", "fn f() { let = ; }");
-    std::string text = to_source(out);
-    EXPECT_NE(text.find("::quorvel::span!"), std::string::npos) << text;
-    EXPECT_NE(text.find(to_source(lex_ok("{ let = ; }"))), std::string::npos) << text;
+    EXPECT_TRUE(contains_tokens(out, "::quorvel::span!"));
+    EXPECT_TRUE(contains_tokens(out, "{ let = ; }"));
 
     TokenStream inner = run("", "fn f() #![allow(unreachable_code)] { 1 }");
-    EXPECT_TRUE(starts_with(inner, "fn f() { #![allow(unreachable_code)] {}")) << to_source(inner);
+    EXPECT_TRUE(starts_with_tokens(inner, "fn f() { #![allow(unreachable_code)] {} }"));
 }
 
 TEST(Entry, ItemsThatAreNoFunctionBecomeTheLenientParsersError) {
@@ -71,22 +66,19 @@ TEST(Entry, ItemsThatAreNoFunctionBecomeTheLenientParsersError) {
 
 TEST(Entry, PlainAndAsyncFunctionsAreInstrumented) {
     TokenStream sync = run("", "fn f(a: u32) -> u32 { a + 1 }");
-    EXPECT_TRUE(starts_with(sync, "fn f(a: u32) -> u32 { {} #[allow(clippy::suspicious_else_formatting)] {"))
-        << to_source(sync);
+    EXPECT_TRUE(starts_with_tokens(sync, "fn f(a: u32) -> u32 { {} #[allow(clippy::suspicious_else_formatting)] {} }"));
 
     TokenStream async = run("", "async fn a() -> u32 { 1 }");
-    std::string text = to_source(async);
-    EXPECT_TRUE(starts_with(async, "async fn a() -> u32 { {} let __quorvel_attr_span =")) << text;
-    EXPECT_NE(text.find("::quorvel::Instrument::instrument"), std::string::npos) << text;
+    EXPECT_TRUE(starts_with_tokens(async, "async fn a() -> u32 { {} let __quorvel_attr_span = }"));
+    EXPECT_TRUE(contains_tokens(async, "::quorvel::Instrument::instrument"));
 
     TokenStream wrapper = run("", "fn w() -> F { Box::pin(async move { 1 }) }");
-    EXPECT_TRUE(starts_with(wrapper, "fn w() -> F { ::std::boxed::Box::pin(async move {")) << to_source(wrapper);
+    EXPECT_TRUE(starts_with_tokens(wrapper, "fn w() -> F { ::std::boxed::Box::pin(async move {}) }"));
 }
 
 TEST(Entry, UnrecognisedArgumentsBecomeWarningsInTheBody) {
     TokenStream out = run("foo", "fn f() {}");
-    std::string text = to_source(out);
-    EXPECT_TRUE(starts_with(out, "fn f() { { #[warn(deprecated)] {")) << text;
+    EXPECT_TRUE(starts_with_tokens(out, "fn f() { { #[warn(deprecated)] {} } }"));
 }
 
 }  // namespace

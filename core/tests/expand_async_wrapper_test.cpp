@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "expand/async_wrapper.h"
-#include "expand_test_support.h"
+#include "expand/function_record.h"
+#include "flat_tokens.h"
 
 namespace qv {
 namespace {
@@ -115,34 +116,25 @@ TEST(AsyncWrapperRewrite, InnerFunctionIsInstrumentedUnderTheWrappersName) {
                               "{ _self.load(id).await } Box::pin(run(self, id)) }");
     const Group* body = find_group(out, Delimiter::Brace);
     ASSERT_NE(body, nullptr);
-    std::string text = to_source(body->stream);
-    EXPECT_EQ(text.rfind("async fn run", 0), 0u) << text;
-    EXPECT_NE(text.find(to_source(lex_ok("\"get\", self = ::quorvel::field::debug(&_self), id = id,"))),
-              std::string::npos)
-        << text;
+    EXPECT_TRUE(starts_with_tokens(body->stream, "async fn run(_self: &Foo, id: u32) -> Item {}"));
+    EXPECT_TRUE(contains_tokens(body->stream, "\"get\", self = ::quorvel::field::debug(&_self), id = id,"));
     // The call statement comes out as written, after the inner function.
-    EXPECT_TRUE(tokens_are(TokenStream(std::vector<TokenTree>(body->stream.end() - 2, body->stream.end())),
-                           "Box::pin(run(self, id))"));
+    EXPECT_TRUE(ends_with_tokens(body->stream, "{} Box::pin(run(self, id))"));
 }
 
 TEST(AsyncWrapperRewrite, KeepsTheSemicolonAndReplacesTheDetectedStatement) {
     TokenStream out = rewrite("", "fn f() -> F { Box::pin(async { 1 }); Box::pin(async { 1 }); let _x = 2; }");
     const Group* body = find_group(out, Delimiter::Brace);
     ASSERT_NE(body, nullptr);
-    std::string text = to_source(body->stream);
     // The first, equal statement stays as written; the detected one is
     // replaced and keeps its `;`.
-    EXPECT_EQ(text.rfind(to_source(lex_ok("Box::pin(async { 1 }); ::std::boxed::Box::pin(async move {")), 0), 0u)
-        << text;
-    std::string tail = to_source(lex_ok("}); let _x = 2;"));
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    EXPECT_TRUE(starts_with_tokens(body->stream, "Box::pin(async { 1 }); ::std::boxed::Box::pin(async move {})"));
+    EXPECT_TRUE(ends_with_tokens(body->stream, "({}); let _x = 2;"));
 }
 
 TEST(AsyncWrapperRewrite, InnerAttributesGoInsideTheNewBraces) {
     TokenStream out = rewrite("", "#[inline] pub fn f() -> F { #![allow(unused)] async move { 1 } }");
-    std::string text = to_source(out);
-    std::string head = to_source(lex_ok("#[inline] pub fn f() -> F { #![allow(unused)] async move {"));
-    EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_TRUE(starts_with_tokens(out, "#[inline] pub fn f() -> F { #![allow(unused)] async move {} }"));
 }
 
 TEST(AsyncWrapperRewrite, WarningsOnlyInTheInnerFunction) {
