@@ -164,7 +164,7 @@ TEST(Codec, EveryPrefixDecodesOrFailsCleanly) {
     }
 }
 
-// The C entry: the pass-through of the item today, messages on failure.
+// The C entry: the entry's output as a buffer, messages on failure.
 TEST(CInterface, ExpandsAndReportsFailures) {
     Bytes args = encode_tokens(stream_of({Ident{"level", at(1)}}));
     Bytes item = encode_tokens(sample());
@@ -172,7 +172,7 @@ TEST(CInterface, ExpandsAndReportsFailures) {
     size_t out_len = 0;
 
     ASSERT_EQ(quorvel_core_expand(args.data(), args.size(), item.data(), item.size(), &out, &out_len), 0);
-    EXPECT_EQ(Bytes(out, out + out_len), item);
+    EXPECT_EQ(Bytes(out, out + out_len), encode_tokens(instrument(decode_tokens(args), decode_tokens(item))));
     quorvel_core_free(out, out_len);
 
     Bytes broken = {'Q', 'V', 'T', '1', 4};
