@@ -66,8 +66,21 @@ TEST(FunctionGenerator, PlainFunction) {
     EXPECT_TRUE(at(out[2].group()->open, 5));
     EXPECT_TRUE(at(out[out.size() - 1].group()->open, 21));
     EXPECT_TRUE(at(out[out.size() - 1].group()->close, 29));
-    // The body's tokens keep theirs.
+    // The body's tokens keep theirs, and so does the group around them,
+    // which is the body's own again (so that the compiler keeps the
+    // invisible groups of macro fragments inside it).
     EXPECT_TRUE(at(ident_span(out, "a", 3), 23));
+    const TokenStream* user_body = containing_stream(out, [](const TokenTree& t) {
+        return t.punct() && t.punct()->ch == '+';
+    });
+    ASSERT_NE(user_body, nullptr);
+    const Group* body_group = find_group(out, Delimiter::Brace, 0);
+    for (int n = 0; body_group; body_group = find_group(out, Delimiter::Brace, ++n)) {
+        if (&body_group->stream[0] == &(*user_body)[0]) break;
+    }
+    ASSERT_NE(body_group, nullptr);
+    EXPECT_TRUE(at(body_group->open, 21));
+    EXPECT_TRUE(at(body_group->close, 29));
 }
 
 TEST(FunctionGenerator, UnitReturnAndNameSpan) {

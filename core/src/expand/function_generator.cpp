@@ -55,9 +55,17 @@ TokenStream fake_return_statement(const TokenStream& rtype, Span fake_span) {
         fake_span, {{"RTYPE", &rtype}});
 }
 
-// `{ FAKE { BODY_TOKENS } }`, both groups at the call site.
-TokenStream body_block(const TokenStream& fake, const TokenStream& body_tokens) {
-    return quote("{ #FAKE { #BODY_TOKENS } }", Span::call_site(), {{"FAKE", &fake}, {"BODY_TOKENS", &body_tokens}});
+// `{ FAKE { BODY_TOKENS } }`, the outer group at the call site. The inner
+// group is the user's body group again, with the spans of the body's own
+// braces: the compiler then gets its own group back, untouched, and keeps
+// the invisible groups of macro fragments inside it (`$e` in `v * $e`).
+// An invisible group inside a group made anew would be read as transparent
+// and lose its precedence.
+TokenStream body_block(const TokenStream& fake, const TokenStream& body_tokens, const DelimSpans& body_braces) {
+    TokenStream user_body;
+    print_group(DelimSpans{Delimiter::Brace, body_braces.span, body_braces.open, body_braces.close}, body_tokens,
+                user_body);
+    return quote("{ #FAKE #USER_BODY }", Span::call_site(), {{"FAKE", &fake}, {"USER_BODY", &user_body}});
 }
 
 void print_variadic(const Variadic& variadic, TokenStream& out) {
@@ -105,7 +113,7 @@ TokenStream emit_instrumented_function(const RawBodyFunctionView& function, Argu
 
     TokenStream rtype = fake_return_type(signature);
     TokenStream fake = fake_return_statement(rtype, fake_return_span(signature));
-    TokenStream block = body_block(fake, function.body_tokens);
+    TokenStream block = body_block(fake, function.body_tokens, function.body_braces);
 
     bool is_async = signature.asyncness.has_value();
     TokenStream body =
