@@ -14,10 +14,66 @@ struct Case {
     expected: &'static [(&'static str, &'static str, u64, u64)],
 }
 
+/// The deprecation warning for an unrecognised argument token, in a
+/// function named `$function`: the compiler puts the note of the deprecated
+/// constant into the message.
+macro_rules! unrecognized {
+    ($function:literal) => {
+        concat!(
+            "use of deprecated constant `",
+            $function,
+            "::QUORVEL_INSTRUMENT_WARNING`: found unrecognized input, expected one of: `name`, string literal, ",
+            "`target`, `parent`, `follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`"
+        )
+    };
+}
+
 const CASES: &[Case] = &[
     Case { fixture: "clean.rs", expected: &[] },
     Case { fixture: "type_error_in_body.rs", expected: &[("error", "mismatched types", 5, 22)] },
     Case { fixture: "unused_variable_in_body.rs", expected: &[("warning", "unused variable: `unused`", 3, 9)] },
+    Case {
+        fixture: "argument_errors.rs",
+        expected: &[
+            ("error", "expected only a single `name` argument", 3, 26),
+            (
+                "error",
+                "unknown verbosity level, expected one of \"trace\", \"debug\", \"info\", \"warn\", or \"error\", or a number 1-5",
+                6,
+                28,
+            ),
+            ("error", "unknown event formatting mode, expected either `Debug` or `Display`", 11, 18),
+            ("error", "unexpected token, expected `)`", 16, 34),
+            ("error", "expected either `skip` or `skip_all` argument", 21, 23),
+        ],
+    },
+    Case {
+        fixture: "skip_missing_parameter.rs",
+        expected: &[
+            ("error", "attempting to skip non-existent parameter", 3, 22),
+            ("error", "attempting to skip non-existent parameter", 11, 29),
+        ],
+    },
+    Case {
+        fixture: "const_fn.rs",
+        expected: &[
+            ("error", "the `#[instrument]` attribute may not be used with `const fn`s", 3, 1),
+            ("error", "the `#[instrument]` attribute may not be used with `const fn`s", 8, 1),
+        ],
+    },
+    Case {
+        fixture: "unrecognized_arguments.rs",
+        expected: &[
+            ("warning", unrecognized!("warned"), 6, 14),
+            ("warning", unrecognized!("warned"), 6, 19),
+            ("warning", unrecognized!("warned"), 6, 23),
+            ("warning", unrecognized!("warned"), 6, 25),
+            ("warning", unrecognized!("warned"), 6, 28),
+            ("warning", unrecognized!("warned_async"), 11, 19),
+            ("warning", unrecognized!("warned_async"), 11, 25),
+        ],
+    },
+    Case { fixture: "body_syntax_error.rs", expected: &[("error", "expected pattern, found `=`", 5, 9)] },
 ];
 
 /// What went wrong with one case, or nothing.
