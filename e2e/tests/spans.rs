@@ -20,9 +20,9 @@ struct Point {
     y: i32,
 }
 
-/// A type that cannot be recorded: the tests that pass it would not compile
-/// if the macro tried to.
-struct Opaque;
+/// A type that cannot be recorded (it is not `Debug`): the tests that pass
+/// it would not compile if the macro tried to.
+struct Opaque(u32);
 
 fn fields_of(log: &[Entry]) -> Vec<Vec<(String, Value)>> {
     testing::spans(log).iter().map(|s| s.fields.clone()).collect()
@@ -235,20 +235,17 @@ fn every_receiver_is_recorded_as_self() {
 
 #[instrument(skip(secret, _unused))]
 fn skips(id: u32, secret: Opaque, _unused: Opaque) -> u32 {
-    drop(secret);
-    id
+    id + secret.0
 }
 
 #[instrument(skip_all, fields(kept = 1))]
 fn skips_all(a: Opaque, b: u32) -> u32 {
-    drop(a);
-    b
+    a.0 + b
 }
 
 #[instrument(skip(a))]
 fn skips_destructured((a, b): (Opaque, u32)) -> u32 {
-    drop(a);
-    b
+    a.0 + b
 }
 
 struct Registry {
@@ -265,7 +262,7 @@ impl Registry {
 #[test]
 fn skipped_parameters_are_not_recorded() {
     let (out, tree) = traced(|| {
-        skips(1, Opaque, Opaque) + skips_all(Opaque, 2) + skips_destructured((Opaque, 3)) + Registry { size: 4 }.size_plus(5)
+        skips(1, Opaque(0), Opaque(0)) + skips_all(Opaque(0), 2) + skips_destructured((Opaque(0), 3)) + Registry { size: 4 }.size_plus(5)
     });
     assert_eq!(out, 15);
     assert_eq!(
