@@ -14,9 +14,10 @@ struct Case {
     expected: &'static [(&'static str, &'static str, u64, u64)],
 }
 
-/// The deprecation warning for an unrecognised argument token, in a
-/// function named `$function`: the compiler puts the note of the deprecated
-/// constant into the message.
+/// The deprecation warning for an unrecognised argument token, in the body
+/// `$function` (the function's path; an `async fn`'s body is a closure in
+/// it): the compiler puts the note of the deprecated constant into the
+/// message.
 macro_rules! unrecognized {
     ($function:literal) => {
         concat!(
@@ -69,8 +70,8 @@ const CASES: &[Case] = &[
             ("warning", unrecognized!("warned"), 6, 23),
             ("warning", unrecognized!("warned"), 6, 25),
             ("warning", unrecognized!("warned"), 6, 28),
-            ("warning", unrecognized!("warned_async"), 11, 19),
-            ("warning", unrecognized!("warned_async"), 11, 25),
+            ("warning", unrecognized!("warned_async::{closure#0}"), 11, 19),
+            ("warning", unrecognized!("warned_async::{closure#0}"), 11, 25),
         ],
     },
     Case { fixture: "body_syntax_error.rs", expected: &[("error", "expected pattern, found `=`", 5, 9)] },

@@ -172,7 +172,7 @@ impl Account {
 #[test]
 fn self_returns_and_borrows_of_self() {
     let (account, tree) = traced(|| {
-        let mut account = Account::try_new("ann").unwrap().deposited(5);
+        let account = Account::try_new("ann").unwrap().deposited(5);
         assert!(Account::try_new("").is_err());
         assert_eq!(account.name_ref(true), Ok("ann"));
         assert!(account.name_ref(false).is_err());
@@ -245,12 +245,12 @@ fn unsafe_and_extern_functions() {
             "> read_raw",
             "  event INFO signatures: return=7",
             "< read_raw",
-            "> add_c",
-            "  event INFO signatures: return=3",
-            "< add_c",
             "> scaled_c",
             "  event INFO signatures: return=-10",
             "< scaled_c",
+            "> add_c",
+            "  event INFO signatures: return=3",
+            "< add_c",
         ]
     );
     assert!(tree.starts_with("span read_raw [INFO signatures] pointer=0x"), "{tree}");

@@ -119,7 +119,7 @@ fn span_name_and_target() {
 
 #[instrument]
 fn simple(n: u32, neg: i64, flag: bool, s: &str, owned: String, nz: NonZeroU8, w: Wrapping<u16>) -> usize {
-    (n as usize) + (neg as usize) + usize::from(flag) + s.len() + owned.len() + usize::from(nz.get()) + w.0 as usize
+    format!("{n}{neg}{flag}{s}{owned}{nz}{w}").len()
 }
 
 #[instrument]
