@@ -64,6 +64,60 @@ async fn fails() -> Result<(), String> {
 #[instrument(follows_from = [cause], skip(cause))]
 async fn follows(cause: SpanId) {}
 
+#[instrument(ret)]
+async fn first<'a, T: std::fmt::Debug>(items: &'a [T]) -> Option<&'a T> {
+    yield_once().await;
+    items.first()
+}
+
+#[derive(Debug)]
+struct Slot {
+    value: u32,
+}
+
+impl Slot {
+    #[instrument(err, ret)]
+    async fn value_mut(&mut self, open: bool) -> Result<&mut u32, String> {
+        if open {
+            Ok(&mut self.value)
+        } else {
+            Err("closed".to_owned())
+        }
+    }
+}
+
+#[test]
+fn generic_async_fn_and_borrows_returned_from_the_future() {
+    let mut slot = Slot { value: 1 };
+    let (out, tree) = traced_future(async {
+        let found = first(&[4u8, 5]).await.copied();
+        *slot.value_mut(true).await.unwrap() += 1;
+        (found, slot.value_mut(false).await.is_err())
+    });
+    assert_eq!((out, slot.value), ((Some(4), true), 2));
+    assert_eq!(
+        tree,
+        lines(
+            "
+            span first [INFO async_fns] items=[4, 5]
+            > first
+            < first
+            > first
+              event INFO async_fns: return=Some(4)
+            < first
+            span value_mut [INFO async_fns] self=Slot { value: 1 } open=true
+            > value_mut
+              event INFO async_fns: return=1
+            < value_mut
+            span value_mut [INFO async_fns] self=Slot { value: 2 } open=false
+            > value_mut
+              event ERROR async_fns: error=closed
+            < value_mut
+            "
+        )
+    );
+}
+
 #[test]
 fn async_events_and_arguments() {
     let (out, tree) = traced_future(async { (checked("x").await, checked("0").await, checked("5").await) });
