@@ -234,7 +234,9 @@ bool can_begin_expression(const ParseStream& s, bool allow_struct) {
 // Stack use: the functions on the recursion paths keep few node-sized locals;
 // each node kind is built in a function of its own and attached to the
 // expression being built in place (`wrap`), so that a nesting level costs
-// little stack also in unoptimised and sanitizer builds.
+// little stack also in unoptimised and sanitizer builds. The builders are
+// kept out of line (`noinline`): inlined into the dispatching functions,
+// their locals would widen every frame of the recursion.
 
 Result<ParsedExpression> parse_expr(ParseStream& s, bool allow_struct);
 Result<ParsedExpression> parse_operand(ParseStream& s, bool allow_struct, std::vector<ParsedAttribute> attrs);
@@ -281,7 +283,7 @@ Status parse_comma_list(ParseStream& in, Punctuated<ParsedExpression>& out) {
 // ---------------------------------------------------------------------------
 // Binary operators, casts, ranges, assignments
 
-Status apply_cast(ParseStream& s, ParsedExpression& lhs) {
+[[gnu::noinline]] Status apply_cast(ParseStream& s, ParsedExpression& lhs) {
     ExprCast cast;
     QV_TRY_ASSIGN(cast.as_token, s.parse_keyword("as"));
     QV_TRY_ASSIGN(ParsedType type, parse_type_no_bounds(s));
@@ -291,7 +293,7 @@ Status apply_cast(ParseStream& s, ParsedExpression& lhs) {
     return ok_status();
 }
 
-Status apply_range(ParseStream& s, ParsedExpression& lhs, std::string_view limits, bool allow_struct) {
+[[gnu::noinline]] Status apply_range(ParseStream& s, ParsedExpression& lhs, std::string_view limits, bool allow_struct) {
     ExprRange range;
     range.limits = *s.parse_optional_punct(limits);
     if (limits == "..=" || can_begin_expression(s, allow_struct)) {
@@ -305,13 +307,13 @@ Status apply_range(ParseStream& s, ParsedExpression& lhs, std::string_view limit
 }
 
 // The right side of `=` and `op=`: right to left, so it recurses.
-Result<ParsedExpression> parse_assign_rhs(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_assign_rhs(ParseStream& s, bool allow_struct) {
     NestingGuard g(s);
     if (!g.ok()) return g.error();
     return parse_binary_operand(s, allow_struct, Prec::Assign);
 }
 
-Status apply_assign(ParseStream& s, ParsedExpression& lhs, bool allow_struct) {
+[[gnu::noinline]] Status apply_assign(ParseStream& s, ParsedExpression& lhs, bool allow_struct) {
     ExprAssign assign;
     assign.eq = s.parse_optional_punct("=")->chars[0];
     Result<ParsedExpression> right = parse_assign_rhs(s, allow_struct);
@@ -324,7 +326,7 @@ Status apply_assign(ParseStream& s, ParsedExpression& lhs, bool allow_struct) {
 
 // The right operand of a left-to-right operator: an operand and every
 // operator that binds tighter than `prec`.
-Result<ParsedExpression> parse_binary_rhs(ParseStream& s, Prec prec, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_binary_rhs(ParseStream& s, Prec prec, bool allow_struct) {
     Result<ParsedExpression> right = parse_operand(s, allow_struct, {});
     if (!right.ok()) return right;
     for (;;) {
@@ -338,7 +340,7 @@ Result<ParsedExpression> parse_binary_rhs(ParseStream& s, Prec prec, bool allow_
     return right;
 }
 
-Status apply_binary(ParseStream& s, ParsedExpression& lhs, const PeekedOp& op, bool allow_struct) {
+[[gnu::noinline]] Status apply_binary(ParseStream& s, ParsedExpression& lhs, const PeekedOp& op, bool allow_struct) {
     if (op.prec == Prec::Compare && is_compare(lhs)) {
         return s.error_without_prefix("comparison operators cannot be chained");
     }
@@ -377,7 +379,7 @@ Status climb(ParseStream& s, ParsedExpression& lhs, bool allow_struct, Prec base
 // ---------------------------------------------------------------------------
 // Prefix operators
 
-Result<ParsedExpression> parse_raw_addr(ParseStream& s, Punct ampersand, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_raw_addr(ParseStream& s, Punct ampersand, bool allow_struct) {
     ExprRawAddr raw;
     raw.ampersand = ampersand;
     raw.raw_token = take_ident(s);
@@ -389,7 +391,7 @@ Result<ParsedExpression> parse_raw_addr(ParseStream& s, Punct ampersand, bool al
 }
 
 // `&x`, `&mut x`, `&raw const x`; `&&x` is two borrows, one `&` each.
-Result<ParsedExpression> parse_borrow(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_borrow(ParseStream& s, bool allow_struct) {
     Punct ampersand = *parse_optional_char(s, '&');
     Cursor c = s.cursor();
     if (c.is_ident("raw") && (c.next().is_ident("const") || c.next().is_ident("mut"))) {
@@ -404,7 +406,7 @@ Result<ParsedExpression> parse_borrow(ParseStream& s, bool allow_struct) {
     return make_expr(std::move(ref));
 }
 
-Result<ParsedExpression> parse_unary(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_unary(ParseStream& s, bool allow_struct) {
     ExprUnary un;
     un.op_token = *s.cursor().punct();
     un.op = un.op_token.ch == '*' ? UnaryOp::Deref : un.op_token.ch == '!' ? UnaryOp::Not : UnaryOp::Neg;
@@ -415,7 +417,7 @@ Result<ParsedExpression> parse_unary(ParseStream& s, bool allow_struct) {
     return make_expr(std::move(un));
 }
 
-Result<ParsedExpression> parse_box(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_box(ParseStream& s, bool allow_struct) {
     ExprBox bx;
     bx.box_token = take_ident(s);
     Result<ParsedExpression> inner = parse_operand(s, allow_struct, {});
@@ -481,7 +483,7 @@ Result<TupleIndex> tuple_index_from(const Literal& lit, TupleIndex::Part part, s
     return TupleIndex{lit, value, part};
 }
 
-Status apply_tuple_index(ParseStream& s, ParsedExpression& e, Punct dot) {
+[[gnu::noinline]] Status apply_tuple_index(ParseStream& s, ParsedExpression& e, Punct dot) {
     Literal token = *s.cursor().literal();
     s.advance_to(s.cursor().next());
     LiteralKind kind = literal_kind(token.text);
@@ -500,7 +502,7 @@ Status apply_tuple_index(ParseStream& s, ParsedExpression& e, Punct dot) {
     return ok_status();
 }
 
-Status apply_method_call(ParseStream& s, ParsedExpression& e, Punct dot, Ident method) {
+[[gnu::noinline]] Status apply_method_call(ParseStream& s, ParsedExpression& e, Punct dot, Ident method) {
     ExprMethodCall call;
     call.dot = dot;
     call.method = std::move(method);
@@ -519,7 +521,7 @@ Status apply_method_call(ParseStream& s, ParsedExpression& e, Punct dot, Ident m
 }
 
 // `.await`, `.field`, `.0`, `.0.1`, `.method::<T>(args)`.
-Status apply_dot(ParseStream& s, ParsedExpression& e) {
+[[gnu::noinline]] Status apply_dot(ParseStream& s, ParsedExpression& e) {
     Punct dot = *parse_optional_char(s, '.');
     Cursor c = s.cursor();
     if (c.is_ident("await")) {
@@ -537,7 +539,7 @@ Status apply_dot(ParseStream& s, ParsedExpression& e) {
     return ok_status();
 }
 
-Status apply_call(ParseStream& s, ParsedExpression& e) {
+[[gnu::noinline]] Status apply_call(ParseStream& s, ParsedExpression& e) {
     ExprCall call;
     QV_TRY_ASSIGN(GroupStream g, s.parse_group(Delimiter::Parenthesis));
     call.paren = g.delim;
@@ -547,7 +549,7 @@ Status apply_call(ParseStream& s, ParsedExpression& e) {
     return ok_status();
 }
 
-Status apply_index(ParseStream& s, ParsedExpression& e) {
+[[gnu::noinline]] Status apply_index(ParseStream& s, ParsedExpression& e) {
     ExprIndex index;
     QV_TRY_ASSIGN(GroupStream g, s.parse_group(Delimiter::Bracket));
     index.brackets = g.delim;
@@ -559,7 +561,7 @@ Status apply_index(ParseStream& s, ParsedExpression& e) {
     return ok_status();
 }
 
-Status apply_try(ParseStream& s, ParsedExpression& e) {
+[[gnu::noinline]] Status apply_try(ParseStream& s, ParsedExpression& e) {
     ExprTry t;
     t.question = *parse_optional_char(s, '?');
     t.expr = std::move(e);
@@ -618,7 +620,7 @@ Result<ParsedExpression> parse_block_expr(ParseStream& s, std::optional<Label> l
 
 Result<ParsedExpression> parse_if(ParseStream& s);
 
-Status parse_else(ParseStream& s, ExprIf& e) {
+[[gnu::noinline]] Status parse_else(ParseStream& s, ExprIf& e) {
     ElseBranch br;
     br.else_token = take_ident(s);
     Result<ParsedExpression> inner = s.peek_keyword("if") ? parse_if(s) : parse_block_expr(s, std::nullopt);
@@ -629,7 +631,7 @@ Status parse_else(ParseStream& s, ExprIf& e) {
 }
 
 // IfExpression → if Conditions BlockExpression ( else ( BlockExpression | IfExpression ) )?
-Result<ParsedExpression> parse_if(ParseStream& s) {
+[[gnu::noinline]] Result<ParsedExpression> parse_if(ParseStream& s) {
     NestingGuard g(s);
     if (!g.ok()) return g.error();
     ExprIf e;
@@ -643,7 +645,7 @@ Result<ParsedExpression> parse_if(ParseStream& s) {
 }
 
 // MatchArm => body ,?
-Status parse_match_arm(ParseStream& in, std::vector<MatchArm>& arms) {
+[[gnu::noinline]] Status parse_match_arm(ParseStream& in, std::vector<MatchArm>& arms) {
     MatchArm arm;
     QV_TRY_ASSIGN(arm.attributes, parse_outer_attributes(in));
     QV_TRY_ASSIGN(ParsedPattern pattern, parse_pattern(in));
@@ -667,7 +669,7 @@ Status parse_match_arm(ParseStream& in, std::vector<MatchArm>& arms) {
 }
 
 // MatchExpression → match Scrutinee { InnerAttribute* MatchArms? }
-Result<ParsedExpression> parse_match(ParseStream& s) {
+[[gnu::noinline]] Result<ParsedExpression> parse_match(ParseStream& s) {
     ExprMatch m;
     m.match_token = take_ident(s);
     Result<ParsedExpression> scrutinee = parse_expr(s, false);
@@ -680,7 +682,7 @@ Result<ParsedExpression> parse_match(ParseStream& s) {
     return make_expr(std::move(m));
 }
 
-Result<ParsedExpression> parse_loop_expr(ParseStream& s, std::optional<Label> label) {
+[[gnu::noinline]] Result<ParsedExpression> parse_loop_expr(ParseStream& s, std::optional<Label> label) {
     ExprLoop e;
     e.label = std::move(label);
     e.loop_token = take_ident(s);
@@ -688,7 +690,7 @@ Result<ParsedExpression> parse_loop_expr(ParseStream& s, std::optional<Label> la
     return make_expr(std::move(e));
 }
 
-Result<ParsedExpression> parse_while(ParseStream& s, std::optional<Label> label) {
+[[gnu::noinline]] Result<ParsedExpression> parse_while(ParseStream& s, std::optional<Label> label) {
     ExprWhile e;
     e.label = std::move(label);
     e.while_token = take_ident(s);
@@ -699,7 +701,7 @@ Result<ParsedExpression> parse_while(ParseStream& s, std::optional<Label> label)
     return make_expr(std::move(e));
 }
 
-Result<ParsedExpression> parse_for(ParseStream& s, std::optional<Label> label) {
+[[gnu::noinline]] Result<ParsedExpression> parse_for(ParseStream& s, std::optional<Label> label) {
     ExprForLoop e;
     e.label = std::move(label);
     e.for_token = take_ident(s);
@@ -722,12 +724,12 @@ Result<ParsedExpression> parse_loop(ParseStream& s, std::optional<Label> label) 
     return s.error("expected `loop`, `while`, `for` or a block after a label");
 }
 
-Result<ParsedExpression> parse_labeled(ParseStream& s) {
+[[gnu::noinline]] Result<ParsedExpression> parse_labeled(ParseStream& s) {
     QV_TRY_ASSIGN(Label label, parse_label(s));
     return parse_loop(s, std::move(label));
 }
 
-Status parse_closure_params(ParseStream& s, ExprClosure& cl) {
+[[gnu::noinline]] Status parse_closure_params(ParseStream& s, ExprClosure& cl) {
     QV_TRY_ASSIGN(cl.or1, parse_char(s, '|'));
     while (!peek_char(s, '|')) {
         ClosureParam param;
@@ -748,7 +750,7 @@ Status parse_closure_params(ParseStream& s, ExprClosure& cl) {
     return ok_status();
 }
 
-Status parse_closure_output(ParseStream& s, ExprClosure& cl) {
+[[gnu::noinline]] Status parse_closure_output(ParseStream& s, ExprClosure& cl) {
     ReturnType output;
     output.arrow = *s.parse_optional_punct("->");
     QV_TRY_ASSIGN(ParsedType type, parse_type_no_bounds(s));
@@ -759,7 +761,7 @@ Status parse_closure_output(ParseStream& s, ExprClosure& cl) {
 
 // ClosureExpression → async? move? ( || | | ClosureParameters? | )
 //                     ( Expression | -> TypeNoBounds BlockExpression )
-Result<ParsedExpression> parse_closure(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_closure(ParseStream& s, bool allow_struct) {
     ExprClosure cl;
     if (s.peek_keyword("for")) {
         QV_TRY_ASSIGN(BoundLifetimes lifetimes, parse_for_lifetimes(s));
@@ -787,7 +789,7 @@ ParsedPath single_segment_path(const Ident& ident) {
 }
 
 // StructExprField → OuterAttribute* ( IDENTIFIER | ( IDENTIFIER | TUPLE_INDEX ) : Expression )
-Status parse_field_value(ParseStream& in, Punctuated<FieldValue>& fields) {
+[[gnu::noinline]] Status parse_field_value(ParseStream& in, Punctuated<FieldValue>& fields) {
     FieldValue field;
     QV_TRY_ASSIGN(field.attributes, parse_outer_attributes(in));
     Cursor c = in.cursor();
@@ -816,7 +818,7 @@ Status parse_field_value(ParseStream& in, Punctuated<FieldValue>& fields) {
 }
 
 // StructBase → .. Expression  (or a bare `..`)
-Status parse_struct_rest(ParseStream& in, ExprStruct& st) {
+[[gnu::noinline]] Status parse_struct_rest(ParseStream& in, ExprStruct& st) {
     StructRest rest;
     rest.dots = *in.parse_optional_punct("..");
     if (!in.at_end()) {
@@ -830,7 +832,7 @@ Status parse_struct_rest(ParseStream& in, ExprStruct& st) {
 }
 
 // StructExpression → PathInExpression { ( StructExprFields | StructBase )? }
-Result<ParsedExpression> parse_struct(ParseStream& s, ParsedTypePath path) {
+[[gnu::noinline]] Result<ParsedExpression> parse_struct(ParseStream& s, ParsedTypePath path) {
     ExprStruct st;
     st.qself = std::move(path.qself);
     st.path = std::move(path.path);
@@ -864,20 +866,20 @@ bool peek_bang_group(const ParseStream& s) {
     return g && g->delimiter != Delimiter::None;
 }
 
-Result<ParsedExpression> parse_macro_expr(ParseStream& s, ParsedPath path) {
+[[gnu::noinline]] Result<ParsedExpression> parse_macro_expr(ParseStream& s, ParsedPath path) {
     QV_TRY_ASSIGN(ParsedMacroCall mac, parse_macro_call_after_path(s, std::move(path)));
     return make_expr(ExprMacro{std::move(mac)});
 }
 
 // PathExpression, StructExpression or MacroInvocation.
-Result<ParsedExpression> parse_path_start(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_path_start(ParseStream& s, bool allow_struct) {
     QV_TRY_ASSIGN(ParsedTypePath p, parse_qualified_path(s, PathStyle::Expression));
     if (!p.qself && !path_has_arguments(p.path) && peek_bang_group(s)) return parse_macro_expr(s, std::move(p.path));
     if (allow_struct && s.peek_group(Delimiter::Brace)) return parse_struct(s, std::move(p));
     return make_expr(ExprPath{std::move(p.qself), std::move(p.path)});
 }
 
-Status parse_tuple_rest(ParseStream& in, ExprTuple& tuple) {
+[[gnu::noinline]] Status parse_tuple_rest(ParseStream& in, ExprTuple& tuple) {
     while (!in.at_end()) {
         QV_TRY_ASSIGN(PunctToken comma, in.parse_punct(","));
         tuple.elems.push_separator(comma);
@@ -890,7 +892,7 @@ Status parse_tuple_rest(ParseStream& in, ExprTuple& tuple) {
 }
 
 // GroupedExpression → ( Expression )      TupleExpression → ( TupleElements? )
-Result<ParsedExpression> parse_paren_or_tuple(ParseStream& s) {
+[[gnu::noinline]] Result<ParsedExpression> parse_paren_or_tuple(ParseStream& s) {
     QV_TRY_ASSIGN(GroupStream g, s.parse_group(Delimiter::Parenthesis));
     if (g.content.at_end()) return make_expr(ExprTuple{g.delim, {}});
     Result<ParsedExpression> first = parse_expr(g.content, true);
@@ -902,7 +904,7 @@ Result<ParsedExpression> parse_paren_or_tuple(ParseStream& s) {
     return make_expr(std::move(tuple));
 }
 
-Status parse_array_rest(ParseStream& in, ExprArray& array) {
+[[gnu::noinline]] Status parse_array_rest(ParseStream& in, ExprArray& array) {
     while (!in.at_end()) {
         QV_TRY_ASSIGN(PunctToken comma, in.parse_punct(","));
         array.elems.push_separator(comma);
@@ -914,7 +916,7 @@ Status parse_array_rest(ParseStream& in, ExprArray& array) {
     return ok_status();
 }
 
-Result<ParsedExpression> parse_repeat(ParseStream& in, DelimSpans brackets, ParsedExpression first) {
+[[gnu::noinline]] Result<ParsedExpression> parse_repeat(ParseStream& in, DelimSpans brackets, ParsedExpression first) {
     ExprRepeat rep;
     rep.brackets = brackets;
     rep.semi = *parse_optional_char(in, ';');
@@ -927,7 +929,7 @@ Result<ParsedExpression> parse_repeat(ParseStream& in, DelimSpans brackets, Pars
 }
 
 // ArrayExpression → [ ( Expression ( , Expression )* ,? | Expression ; Expression )? ]
-Result<ParsedExpression> parse_array(ParseStream& s) {
+[[gnu::noinline]] Result<ParsedExpression> parse_array(ParseStream& s) {
     QV_TRY_ASSIGN(GroupStream g, s.parse_group(Delimiter::Bracket));
     if (g.content.at_end()) return make_expr(ExprArray{g.delim, {}});
     Result<ParsedExpression> first = parse_expr(g.content, true);
@@ -944,7 +946,7 @@ bool brace_follows(Cursor c) {
     return g && g->delimiter == Delimiter::Brace;
 }
 
-Result<ParsedExpression> parse_prefix_range(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_prefix_range(ParseStream& s, bool allow_struct) {
     ExprRange range;
     bool inclusive = s.peek_punct("..=");
     range.limits = *s.parse_optional_punct(inclusive ? "..=" : "..");
@@ -956,14 +958,14 @@ Result<ParsedExpression> parse_prefix_range(ParseStream& s, bool allow_struct) {
     return make_expr(std::move(range));
 }
 
-Result<ParsedExpression> parse_literal_atom(ParseStream& s) {
+[[gnu::noinline]] Result<ParsedExpression> parse_literal_atom(ParseStream& s) {
     Cursor c = s.cursor();
     ParsedExpression e = c.literal() ? make_expr(ExprLit{*c.literal()}) : make_expr(ExprLit{*c.ident()});
     s.advance_to(c.next());
     return e;
 }
 
-Result<ParsedExpression> parse_keyword_block(ParseStream& s, std::string_view word) {
+[[gnu::noinline]] Result<ParsedExpression> parse_keyword_block(ParseStream& s, std::string_view word) {
     Ident token = take_ident(s);
     QV_TRY_ASSIGN(ParsedBlock block, parse_block(s));
     if (word == "unsafe") return make_expr(ExprUnsafe{std::move(token), std::move(block)});
@@ -971,7 +973,7 @@ Result<ParsedExpression> parse_keyword_block(ParseStream& s, std::string_view wo
     return make_expr(ExprTryBlock{std::move(token), std::move(block)});
 }
 
-Result<ParsedExpression> parse_async_block(ParseStream& s) {
+[[gnu::noinline]] Result<ParsedExpression> parse_async_block(ParseStream& s) {
     ParsedAsyncBlock block;
     block.async_token = take_ident(s);
     block.move_token = parse_optional_keyword(s, "move");
@@ -979,21 +981,21 @@ Result<ParsedExpression> parse_async_block(ParseStream& s) {
     return make_expr(ExprAsync{std::move(block)});
 }
 
-Result<ParsedExpression> parse_return(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_return(ParseStream& s, bool allow_struct) {
     ExprReturn e;
     e.return_token = take_ident(s);
     QV_TRY(parse_optional_operand(s, allow_struct, e.expr));
     return make_expr(std::move(e));
 }
 
-Result<ParsedExpression> parse_yield(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_yield(ParseStream& s, bool allow_struct) {
     ExprYield e;
     e.yield_token = take_ident(s);
     QV_TRY(parse_optional_operand(s, allow_struct, e.expr));
     return make_expr(std::move(e));
 }
 
-Result<ParsedExpression> parse_break(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_break(ParseStream& s, bool allow_struct) {
     ExprBreak e;
     e.break_token = take_ident(s);
     if (peek_lifetime(s)) {
@@ -1004,7 +1006,7 @@ Result<ParsedExpression> parse_break(ParseStream& s, bool allow_struct) {
     return make_expr(std::move(e));
 }
 
-Result<ParsedExpression> parse_continue(ParseStream& s) {
+[[gnu::noinline]] Result<ParsedExpression> parse_continue(ParseStream& s) {
     ExprContinue e;
     e.continue_token = take_ident(s);
     if (peek_lifetime(s)) {
@@ -1014,7 +1016,7 @@ Result<ParsedExpression> parse_continue(ParseStream& s) {
     return make_expr(std::move(e));
 }
 
-Result<ParsedExpression> parse_let(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_let(ParseStream& s, bool allow_struct) {
     ExprLet e;
     e.let_token = take_ident(s);
     QV_TRY_ASSIGN(ParsedPattern pattern, parse_pattern(s));
@@ -1026,7 +1028,7 @@ Result<ParsedExpression> parse_let(ParseStream& s, bool allow_struct) {
     return make_expr(std::move(e));
 }
 
-Result<ParsedExpression> parse_infer(ParseStream& s) { return make_expr(ExprInfer{take_ident(s)}); }
+[[gnu::noinline]] Result<ParsedExpression> parse_infer(ParseStream& s) { return make_expr(ExprInfer{take_ident(s)}); }
 
 // Every atom but an invisible group.
 Result<ParsedExpression> parse_bare_atom(ParseStream& s, bool allow_struct) {
@@ -1073,7 +1075,7 @@ Result<ParsedExpression> parse_bare_atom(ParseStream& s, bool allow_struct) {
 
 // An invisible group that holds one whole expression is an ExprGroup;
 // otherwise its tokens are read as if they stood bare.
-Result<ParsedExpression> parse_group_atom(ParseStream& s, bool allow_struct) {
+[[gnu::noinline]] Result<ParsedExpression> parse_group_atom(ParseStream& s, bool allow_struct) {
     ParseStream ahead = s.fork();
     Result<GroupStream> g = ahead.parse_invisible_group();
     if (!g.ok()) return std::move(g).take_error();
@@ -1102,7 +1104,7 @@ std::optional<Delimiter> peek_macro_delimiter(const ParseStream& s) {
     return ahead.cursor().next().group()->delimiter;
 }
 
-Result<ParsedExpression> parse_macro_atom(ParseStream& s) {
+[[gnu::noinline]] Result<ParsedExpression> parse_macro_atom(ParseStream& s) {
     QV_TRY_ASSIGN(ParsedMacroCall mac, parse_macro_call(s));
     return make_expr(ExprMacro{std::move(mac)});
 }

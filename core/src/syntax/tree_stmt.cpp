@@ -13,14 +13,14 @@ namespace {
 
 // ExpressionStatement → ExpressionWithoutBlock ; | ExpressionWithBlock ;?
 // (the last statement of a block may leave out the `;`: the block's value).
-Result<ParsedStatement> finish_expression_statement(ParseStream& s, ParsedExpression e) {
+[[gnu::noinline]] Result<ParsedStatement> finish_expression_statement(ParseStream& s, ParsedExpression e) {
     StmtExpr st{std::move(e), parse_optional_char(s, ';')};
     if (!st.semi && !s.at_end() && !is_block_like(st.expr)) return s.error("expected `;`");
     return ParsedStatement{std::move(st)};
 }
 
 // `= init`, `= init else { .. }`.
-Status parse_local_init(ParseStream& s, StmtLocal& local) {
+[[gnu::noinline]] Status parse_local_init(ParseStream& s, StmtLocal& local) {
     LocalInit init;
     init.eq = *parse_optional_char(s, '=');
     Result<ParsedExpression> value = parse_expression(s);
@@ -38,7 +38,7 @@ Status parse_local_init(ParseStream& s, StmtLocal& local) {
 
 // LetStatement → OuterAttribute* let PatternNoTopAlt ( : Type )?
 //                ( = Expression ( else BlockExpression )? )? ;
-Result<ParsedStatement> parse_local(ParseStream& s, std::vector<ParsedAttribute> attributes) {
+[[gnu::noinline]] Result<ParsedStatement> parse_local(ParseStream& s, std::vector<ParsedAttribute> attributes) {
     StmtLocal local;
     local.attributes = std::move(attributes);
     QV_TRY_ASSIGN(local.let_token, s.parse_keyword("let"));
@@ -54,26 +54,26 @@ Result<ParsedStatement> parse_local(ParseStream& s, std::vector<ParsedAttribute>
     return ParsedStatement{std::move(local)};
 }
 
-Result<ParsedStatement> parse_item_statement(ParseStream& s) {
+[[gnu::noinline]] Result<ParsedStatement> parse_item_statement(ParseStream& s) {
     QV_TRY_ASSIGN(ParsedItem item, parse_item(s));
     return ParsedStatement{StmtItem{Box<ParsedItem>(std::move(item))}};
 }
 
-Result<ParsedStatement> parse_expression_statement(ParseStream& s, std::vector<ParsedAttribute> attributes) {
+[[gnu::noinline]] Result<ParsedStatement> parse_expression_statement(ParseStream& s, std::vector<ParsedAttribute> attributes) {
     Result<ParsedExpression> e = parse_expression_early(s, std::move(attributes));
     if (!e.ok()) return std::move(e).take_error();
     return finish_expression_statement(s, std::move(e).value());
 }
 
 // A `$e:expr` fragment: an expression, whatever its tokens look like.
-Result<ParsedStatement> parse_fragment_statement(ParseStream& s) {
+[[gnu::noinline]] Result<ParsedStatement> parse_fragment_statement(ParseStream& s) {
     Result<ParsedExpression> e = parse_expression(s);
     if (!e.ok()) return std::move(e).take_error();
     return finish_expression_statement(s, std::move(e).value());
 }
 
 // MacroInvocationSemi, or an expression that starts with a macro invocation.
-Result<ParsedStatement> parse_macro_statement(ParseStream& s, std::vector<ParsedAttribute> attributes) {
+[[gnu::noinline]] Result<ParsedStatement> parse_macro_statement(ParseStream& s, std::vector<ParsedAttribute> attributes) {
     QV_TRY_ASSIGN(ParsedMacroCall mac, parse_macro_call(s));
     Cursor c = s.cursor();
     bool postfix = (c.is_punct(".") && !c.is_punct("..")) || c.is_punct("?");
