@@ -76,7 +76,7 @@ TEST(FunctionGenerator, PlainFunction) {
     ASSERT_NE(user_body, nullptr);
     const Group* body_group = find_group(out, Delimiter::Brace, 0);
     for (int n = 0; body_group; body_group = find_group(out, Delimiter::Brace, ++n)) {
-        if (&body_group->stream[0] == &(*user_body)[0]) break;
+        if (!body_group->stream.empty() && body_group->stream.begin() == user_body->begin()) break;
     }
     ASSERT_NE(body_group, nullptr);
     EXPECT_TRUE(at(body_group->open, 21));
