@@ -93,6 +93,7 @@ TEST(TreeTypes, TypesRoundTrip) {
         "impl const Trait",
         "impl async Fn()",
         "dyn (Trait) + Send",
+        "Pin<Box<dyn ::core::future::Future<Output = u32> + ::core::marker::Send + 'a>>",
         "impl (?Sized) + Send",
     };
     for (const char* c : cases) expect_round_trip<ParsedType>(c, type_parser);

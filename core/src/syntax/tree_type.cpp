@@ -435,7 +435,9 @@ Result<ParsedType> parse_type_impl(ParseStream& s, bool allow_plus) {
     }
     if (s.peek_keyword("for")) return parse_for_type(s, allow_plus);
     if (s.peek_keyword("impl")) return parse_impl_trait_type(s, allow_plus);
-    if (s.peek_keyword("dyn") && !peek2_punct(s, "::") && !peek2_punct(s, "<")) {
+    // `dyn` is a keyword from the 2018 edition on: `dyn ::core::fmt::Debug`
+    // is a trait object whose path has a leading `::`.
+    if (s.peek_keyword("dyn") && !peek2_punct(s, "<")) {
         return parse_trait_object_type(s, allow_plus);
     }
     if (peek_lifetime(s) || s.peek_punct("?") || s.peek_punct("~")) return parse_trait_object_type(s, allow_plus);
