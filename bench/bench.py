@@ -140,7 +140,7 @@ def cold_build(runs):
     with open(os.path.join(syn_dir, ".cargo/config.toml"), "w") as f:
         f.write(REGISTRY_CONFIG)
     with open(os.path.join(syn_dir, "src/lib.rs"), "w") as f:
-        f.write("extern crate proc_macro;\npub use syn;\n")
+        f.write("extern crate proc_macro;\nuse syn as _;\n")
     run(["cargo", "generate-lockfile", "--offline"], cwd=syn_dir)
 
     macros_target = os.path.join(WORK, "macros-target")

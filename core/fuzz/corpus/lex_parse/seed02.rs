@@ -1,0 +1,3 @@
+pub fn unknown_level() -> u32 {
+    1
+}

@@ -1,0 +1,3 @@
+pub fn unknown_error_format() -> Result<(), String> {
+    Ok(())
+}

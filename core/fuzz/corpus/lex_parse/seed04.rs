@@ -1,0 +1,3 @@
+pub fn error_options_left_over() -> Result<(), String> {
+    Ok(())
+}

@@ -1,0 +1,4 @@
+pub fn broken(a: u32) -> u32 {
+    let = a;
+    a
+}

@@ -1,0 +1,3 @@
+pub async fn later(a: u32) -> u32 {
+    a
+}

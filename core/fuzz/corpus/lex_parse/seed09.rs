@@ -1,0 +1,3 @@
+pub const fn answer() -> u32 {
+    42
+}

@@ -1,0 +1,3 @@
+pub const unsafe fn unchecked() -> u32 {
+    7
+}

@@ -1,0 +1,3 @@
+pub fn skips(a: u32) -> u32 {
+    a
+}

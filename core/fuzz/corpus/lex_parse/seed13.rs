@@ -1,0 +1,3 @@
+pub fn warned(a: u32) -> u32 {
+    a
+}

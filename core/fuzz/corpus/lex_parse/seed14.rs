@@ -1,0 +1,3 @@
+pub async fn warned_async(a: u32) -> u32 {
+    a
+}

@@ -1,0 +1,1 @@
+<T as Trait>::CONST

@@ -1,0 +1,1 @@
+&'a mut [Option<Box<dyn Fn(u8) -> u8 + Send>>]

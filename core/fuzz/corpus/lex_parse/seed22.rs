@@ -1,0 +1,1 @@
+for<'a> fn(&'a u8) -> impl Iterator<Item = u8>

@@ -1,0 +1,1 @@
+mod m { use a::{b, c::*}; static mut X: u8 = 0; macro_rules! m { ($x:expr) => { $x } } }

@@ -1,0 +1,1 @@
+b"bytes" r#"raw"# 'c' 1.5e3f64 0x1F_u8 br#"x"# c"cstr" r#ident 'lt

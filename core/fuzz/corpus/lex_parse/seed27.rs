@@ -1,0 +1,1 @@
+if let Some(x) = y && z { x } else if c { async move { f().await? } } else { unsafe { *p } }
