@@ -243,7 +243,7 @@ def report(expansion, cold, throughput_rows, runs):
         row("cold build, quorvel-macros", f"{med['quorvel-macros']:.2f} s")
         row("cold build, syn 1.0.107 (full, visit-mut)", f"{med['syn']:.2f} s")
         row("**quorvel-macros / syn**", f"**{ratio:.3f}**", "<= 1.0", verdict(ratio, 1.0))
-        only = rebuild["recompiled"] == [rebuild["touched"].removeprefix("core/src/").replace("/", "__")[:-4] + ".o"]
+        only = rebuild["recompiled"] == [rebuild["touched"].removeprefix("core/src/").replace("/", "__") + ".o"]
         row(f"rebuild after touching {rebuild['touched']}", f"{rebuild['seconds']:.2f} s, recompiled "
             f"{len(rebuild['recompiled'])} of {rebuild['objects']} objects ({', '.join(rebuild['recompiled'])})",
             "only that file", "met" if only else "NOT met")
