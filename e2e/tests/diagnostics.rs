@@ -56,6 +56,13 @@ const CASES: &[Case] = &[
         ],
     },
     Case {
+        fixture: "const_fn.rs",
+        expected: &[
+            ("error", "the `#[instrument]` attribute may not be used with `const fn`s", 3, 1),
+            ("error", "the `#[instrument]` attribute may not be used with `const fn`s", 8, 1),
+        ],
+    },
+    Case {
         fixture: "unrecognized_arguments.rs",
         expected: &[
             ("warning", unrecognized!("warned"), 6, 14),
