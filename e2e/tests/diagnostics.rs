@@ -57,8 +57,12 @@ const CASES: &[Case] = &[
     },
     Case {
         fixture: "const_fn.rs",
+        // The refusal is `compile_error!(..)` without `;` in the item's place,
+        // so the compiler also says that an item macro needs braces or `;`.
         expected: &[
+            ("error", "macros that expand to items must be delimited with braces or followed by a semicolon", 3, 1),
             ("error", "the `#[instrument]` attribute may not be used with `const fn`s", 3, 1),
+            ("error", "macros that expand to items must be delimited with braces or followed by a semicolon", 8, 1),
             ("error", "the `#[instrument]` attribute may not be used with `const fn`s", 8, 1),
         ],
     },
