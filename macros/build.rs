@@ -64,7 +64,9 @@ fn main() {
             }
         })
         .collect();
-    let stale: Vec<&Job> = jobs.iter().filter(|job| flags_changed || job.is_stale()).collect();
+    let mut stale: Vec<&Job> = jobs.iter().filter(|job| flags_changed || job.is_stale()).collect();
+    // The largest sources first, so that the slowest compile does not start last.
+    stale.sort_by_key(|job| std::cmp::Reverse(fs::metadata(&job.source).map_or(0, |m| m.len())));
 
     if flags_changed {
         // Written only after a successful build, so that a failed one retries all.
@@ -180,11 +182,14 @@ fn compile_all(program: &str, flags: &[String], jobs: &[&Job]) {
     }
 }
 
-/// The optimization flag for cargo's OPT_LEVEL (0-3, s, z).
+/// The optimization flag for cargo's OPT_LEVEL (0-3, s, z). Level 0 (the
+/// dev profile, which proc macros get by default) compiles the core at -O1:
+/// the core runs inside every compilation that uses the macro, -O1 makes it
+/// several times faster than -O0, and g++ and clang compile it no slower.
 fn opt_flag() -> String {
     match env::var("OPT_LEVEL").as_deref() {
-        Ok(level @ ("0" | "1" | "2" | "3" | "s" | "z")) => format!("-O{level}"),
-        _ => "-O0".to_owned(),
+        Ok(level @ ("1" | "2" | "3" | "s" | "z")) => format!("-O{level}"),
+        _ => "-O1".to_owned(),
     }
 }
 
