@@ -29,33 +29,9 @@ void walk_member(VisitorMut& v, Member& member) {
     if (Ident* id = std::get_if<Ident>(&member.kind)) v.visit_ident(*id);
 }
 
-// The turbofish of a method call: the same walk as a path segment's
-// arguments, through a path that holds them.
+// The turbofish of a method call: the same walk as a path segment's arguments.
 void walk_turbofish(VisitorMut& v, std::optional<AngleBracketedArgs>& args) {
-    if (!args) return;
-    for (GenericArgument& arg : args->args.items) {
-        std::visit(
-            [&](auto& a) {
-                using A = std::decay_t<decltype(a)>;
-                if constexpr (std::is_same_v<A, Lifetime>) {
-                    v.visit_lifetime(a);
-                } else if constexpr (std::is_same_v<A, Box<ParsedType>>) {
-                    v.visit_type(*a);
-                } else if constexpr (std::is_same_v<A, ConstArgument>) {
-                    v.visit_expression(*a.expr);
-                } else if constexpr (std::is_same_v<A, AssocType>) {
-                    v.visit_ident(a.ident);
-                    v.visit_type(*a.type);
-                } else if constexpr (std::is_same_v<A, AssocConst>) {
-                    v.visit_ident(a.ident);
-                    v.visit_expression(*a.value);
-                } else if constexpr (std::is_same_v<A, Constraint>) {
-                    v.visit_ident(a.ident);
-                    for (TypeParamBound& b : a.bounds.items) walk_bound(v, b);
-                }
-            },
-            arg.kind);
-    }
+    if (args) walk_angle_args(v, *args);
 }
 
 struct ExprWalker {

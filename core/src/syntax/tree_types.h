@@ -607,6 +607,8 @@ void print(const Punctuated<T>& list, TokenStream& out) {
 void walk_generics(VisitorMut& v, ParsedGenerics& node);
 void walk_where_clause(VisitorMut& v, ParsedWhereClause& node);
 void walk_bound(VisitorMut& v, TypeParamBound& node);
+// The generic arguments of a path segment or a method call's turbofish.
+void walk_angle_args(VisitorMut& v, AngleBracketedArgs& node);
 void walk_type_path(VisitorMut& v, ParsedTypePath& node);
 void walk_visibility(VisitorMut& v, ParsedVisibility& node);
 // Visits the macro's path only, never its token body.

@@ -9,8 +9,6 @@ void walk_lifetime(VisitorMut& v, Lifetime& node) { v.visit_ident(node.ident); }
 
 namespace {
 
-void walk_angle_args(VisitorMut& v, AngleBracketedArgs& args);
-
 void walk_generic_argument(VisitorMut& v, GenericArgument& arg) {
     std::visit(
         [&](auto& a) {
@@ -38,9 +36,6 @@ void walk_generic_argument(VisitorMut& v, GenericArgument& arg) {
         arg.kind);
 }
 
-void walk_angle_args(VisitorMut& v, AngleBracketedArgs& args) {
-    for (GenericArgument& a : args.args.items) walk_generic_argument(v, a);
-}
 
 void walk_bound_lifetimes(VisitorMut& v, std::optional<BoundLifetimes>& node) {
     if (!node) return;
@@ -57,6 +52,10 @@ void walk_return_type(VisitorMut& v, std::optional<ReturnType>& r) {
 }
 
 }  // namespace
+
+void walk_angle_args(VisitorMut& v, AngleBracketedArgs& args) {
+    for (GenericArgument& a : args.args.items) walk_generic_argument(v, a);
+}
 
 void walk_path(VisitorMut& v, ParsedPath& node) {
     for (PathSegment& seg : node.segments.items) {
